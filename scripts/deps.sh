@@ -9,15 +9,14 @@ packages=(
   nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev libbrotli-dev brotli
   libcurl4-openssl-dev libsecret-1-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   emscripten
-  chromium xvfb xauth webkit2gtk-driver dbus-x11 gnome-keyring
+  chromium xvfb xauth webkit2gtk-driver
   fonts-dejavu-core
 )
 
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '$NF == "installed" {print $1}' || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  grep -qx "$p" <<<"$installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "[deps] installing: ${missing[*]}"

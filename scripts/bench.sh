@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Prints the benchmark figures: engine (Google Benchmark), interface payload, desktop start-up.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+export TZ=Europe/Amsterdam
+
+echo "== engine =="
+build/native/engine/tarvel_engine_bench --benchmark_min_time=0.2 || exit 1
+
+echo
+echo "== interface payload =="
+(cd web && npm run --silent payload) || exit 1
+
+if [ -x scripts/bench-host.sh ]; then
+  echo
+  echo "== desktop host =="
+  scripts/bench-host.sh || exit 1
+fi

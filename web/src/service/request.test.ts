@@ -5,7 +5,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 
 import { installAuthHook } from "./authHook";
 import { normaliseServiceBaseUrl } from "./baseUrl";
-import { ServiceError,serviceRequest } from "./request";
+import { ServiceError, serviceRequest } from "./request";
 import { setSessionToken } from "./sessionToken";
 
 interface Sent {

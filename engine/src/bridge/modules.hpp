@@ -1,0 +1,13 @@
+#pragma once
+// Each area registers its functions here; the engine registry calls them all once.
+
+#include "tarvel/bridge/registry.hpp"
+
+namespace tarvel::bridge::detail {
+
+void registerEngineFunctions(Registry& registry);
+void registerMailFunctions(Registry& registry);
+void registerTimeFunctions(Registry& registry);
+void registerIdFunctions(Registry& registry);
+
+}  // namespace tarvel::bridge::detail

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tarvel/bridge/args.hpp"
+#include "tarvel/bridge/c_api.h"
+#include "tarvel/bridge/registry.hpp"
+
+namespace tarvel::bridge {
+namespace {
+
+using nlohmann::json;
+
+TEST(Bridge, MalformedCallsAnswerErrorValues) {
+  struct Row {
+    const char* name;
+    const char* args;
+    const char* code;
+    const char* message;
+  };
+  const std::vector<Row> rows = {
+      {"engine.version", "{", "bad_json", "the arguments are not valid JSON"},
+      {"engine.version", "{} x", "bad_json", "the arguments are not valid JSON"},
+      {"engine.version", "\"\xFF\"", "bad_json", "the arguments are not valid JSON"},
+      {"engine.version", "[1]", "bad_arguments", "the arguments must be a JSON object"},
+      {"engine.version", "null", "bad_arguments", "the arguments must be a JSON object"},
+      {"engine.nope", "{}", "unknown_function", "unknown function: engine.nope"},
+      {"", "{}", "unknown_function", "unknown function: "},
+      {"mail.labelUnder", "{\"label\":\"a\"}", "bad_arguments", "path is missing: expected a string"},
+      {"mail.labelUnder", "{\"label\":1,\"path\":\"a\"}", "bad_arguments", "label must be a string"},
+      {"mail.inLinkedMailboxScope", "{\"thread\":[],\"accounts\":[]}", "bad_arguments",
+       "thread must be an object"},
+      {"mail.linkedMailboxes", "{\"accounts\":[{\"id\":\"a\",\"providerConnectionId\":7}]}",
+       "bad_arguments", "accounts[0].providerConnectionId must be a string"},
+      {"time.format", "{\"ms\":\"0\"}", "bad_arguments", "ms must be a number"},
+      {"ids.make", "{\"prefix\":\"rem\",\"ms\":1.5}", "bad_arguments", "ms must be an integer"},
+      {"time.parse", "{\"time\":\"morgen\"}", "invalid_time",
+       "\"morgen\" is not an ISO time: expected a date as YYYY-MM-DD"},
+      {"mail.serializeAttachment", "{}", "bad_arguments",
+       "mail.serializeAttachment takes bytes: use callBytes"},
+  };
+  for (const auto& r : rows) {
+    const json out = json::parse(engineRegistry().call(r.name, r.args));
+    EXPECT_EQ(out, json({{"error", {{"code", r.code}, {"message", r.message}}}}))
+        << r.name << " " << r.args;
+  }
+}
+
+TEST(Bridge, AnswersValues) {
+  struct Row {
+    const char* name;
+    const char* args;
+    json result;
+  };
+  const std::vector<Row> rows = {
+      {"engine.version", "", {{"version", "0.4.5"}}},
+      {"engine.version", " \n", {{"version", "0.4.5"}}},
+      {"mail.connectionIdOf", R"({"id":"outlook:c-9:x"})", "c-9"},
+      {"mail.connectionIdOf", R"({"id":"thr-001"})", nullptr},
+      {"time.format", R"({"ms":1797327000123.9})", "2026-12-15T09:30:00.123Z"},
+      {"time.parse", R"({"time":"2026-12-15T10:30:00+01:00"})", 1797327000000},
+      {"time.canonical", R"({"time":"2026-12-15"})", "2026-12-15T00:00:00.000Z"},
+      {"ids.make", R"({"prefix":"acc","ms":1797327000000,"random":"k3x9"})", "acc-1797327000000-k3x9"},
+      {"ids.make", R"({"prefix":"rem","ms":1797327000000})", "rem-1797327000000"},
+      {"mail.accountShortLabel", R"({"account":{"id":"a","email":"jij@Voorbeeld.NL"}})", "voorbeeld.nl"},
+      {"mail.acceptsSubfolderRestriction", R"({"folder":"inbox"})", false},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(json::parse(engineRegistry().call(r.name, r.args)), r.result) << r.name << r.args;
+  }
+  const json ids = json::parse(
+      engineRegistry().call("ids.make", R"({"prefix":"acc","ms":1,"random":"AB"})"));
+  EXPECT_EQ(ids["error"]["message"], "random must hold base-36 characters (0-9, a-z) only");
+}
+
+TEST(Bridge, BytesCalls) {
+  struct Row {
+    std::string bytes;
+    const char* args;
+    json result;
+  };
+  // RFC 4648 vectors, and the inline fields only for inline attachments.
+  const std::vector<Row> rows = {
+      {"", R"({"filename":"a","mimeType":"text/plain"})",
+       {{"filename", "a"}, {"mimeType", "text/plain"}, {"contentBase64", ""}}},
+      {"f", R"({"filename":"a"})", {{"filename", "a"}, {"mimeType", ""}, {"contentBase64", "Zg=="}}},
+      {"fo", R"({"filename":"a","contentId":"c1"})",
+       {{"filename", "a"}, {"mimeType", ""}, {"contentBase64", "Zm8="}}},
+      {"foobar", R"({"filename":"logo.png","mimeType":"image/png","isInline":true,"contentId":"c1"})",
+       {{"filename", "logo.png"}, {"mimeType", "image/png"}, {"contentBase64", "Zm9vYmFy"},
+        {"isInline", true}, {"contentId", "c1"}}},
+      {std::string("\xFF\x00\xFE", 3), R"({"filename":"b","isInline":true})",
+       {{"filename", "b"}, {"mimeType", ""}, {"contentBase64", "/wD+"}, {"isInline", true}}},
+  };
+  for (const auto& r : rows) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(r.bytes.data());
+    EXPECT_EQ(json::parse(engineRegistry().callBytes("mail.serializeAttachment",
+                                                      Bytes(data, r.bytes.size()), r.args)),
+              r.result)
+        << r.args;
+  }
+  const auto err = [](const char* name, const char* args) {
+    return json::parse(engineRegistry().callBytes(name, {}, args))["error"];
+  };
+  EXPECT_EQ(err("mail.serializeAttachment", "{"), json({{"code", "bad_json"}, {"message", "the arguments are not valid JSON"}}));
+  EXPECT_EQ(err("mail.serializeAttachment", "{}")["message"], "filename is missing: expected a string");
+  EXPECT_EQ(err("engine.version", "{}")["message"], "engine.version takes no bytes: use call");
+  EXPECT_EQ(err("nope", "{}")["code"], "unknown_function");
+}
+
+TEST(Bridge, CatchesWhatAFunctionThrowsAndRefusesDuplicates) {
+  Registry r;
+  r.add("boom", [](const Json&) -> Result<Json> { throw std::runtime_error("kapot"); });
+  r.add("deep", [](const Json& args) -> Result<Json> { return Json(args.at("x").at(3)); });
+  r.add("fail", [](const Json&) -> Result<Json> { return Error{"own_code", "own message"}; });
+  EXPECT_EQ(json::parse(r.call("boom", "{}")), json::parse(R"({"error":{"code":"internal","message":"kapot"}})"));
+  EXPECT_EQ(json::parse(r.call("deep", "{}"))["error"]["code"], "internal");
+  EXPECT_EQ(json::parse(r.call("fail", "{}")), json::parse(R"({"error":{"code":"own_code","message":"own message"}})"));
+  EXPECT_THROW(r.add("boom", [](const Json&) -> Result<Json> { return Json(); }), std::logic_error);
+  EXPECT_THROW(r.addBytes("fail", [](Bytes, const Json&) -> Result<Json> { return Json(); }),
+               std::logic_error);
+}
+
+TEST(Bridge, CInterfaceOwnsItsAnswers) {
+  char* out = tarvel_call("engine.version", nullptr);
+  ASSERT_NE(out, nullptr);
+  EXPECT_STREQ(out, R"({"version":"0.4.5"})");
+  tarvel_free(out);
+  out = tarvel_call(nullptr, "{}");
+  EXPECT_EQ(json::parse(out)["error"]["code"], "unknown_function");
+  tarvel_free(out);
+  const std::uint8_t bytes[] = {'h', 'i'};
+  out = tarvel_call_bytes("mail.serializeAttachment", bytes, 2, R"({"filename":"x"})");
+  EXPECT_EQ(json::parse(out)["contentBase64"], "aGk=");
+  tarvel_free(out);
+  out = tarvel_call_bytes("mail.serializeAttachment", nullptr, 0, R"({"filename":"x"})");
+  EXPECT_EQ(json::parse(out)["contentBase64"], "");
+  tarvel_free(out);
+}
+
+TEST(Bridge, EveryFunctionSurvivesHostileArguments) {
+  // No registered function may crash on arguments of the wrong shape.
+  const std::vector<const char*> hostile = {
+      "{}", R"({"messages":[{}],"accounts":[1],"thread":{},"labels":"x","id":null})",
+      R"({"messages":{"0":1},"accounts":{},"account":[],"view":[],"time":{},"ms":1e300})",
+      R"({"prefix":"","ms":-5,"random":"-","label":"","path":"","folder":null})"};
+  for (const auto& name : engineRegistry().names()) {
+    for (const char* args : hostile) {
+      const json out = json::parse(engineRegistry().call(name, args));
+      if (out.is_object() && out.contains("error")) {
+        EXPECT_NE(out["error"]["code"], "internal") << name << " " << args << " " << out.dump();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvel::bridge

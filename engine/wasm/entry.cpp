@@ -1,10 +1,2 @@
-// The WebAssembly module's exports live in the engine library (tarvel_call and friends); this unit
-// references them so the linker keeps them.
-
-#include "tarvel/bridge/c_api.h"
-
-extern "C" void* tarvel_keep_exports[] = {reinterpret_cast<void*>(&tarvel_call),
-                                          reinterpret_cast<void*>(&tarvel_call_bytes),
-                                          reinterpret_cast<void*>(&tarvel_free)};
-
-int main() { return 0; }
+// The module's exports (tarvel_call, tarvel_call_bytes, tarvel_free) live in the engine library;
+// the link keeps them through EXPORTED_FUNCTIONS. This unit only gives the executable a source.

@@ -16,7 +16,18 @@ export const CHROMIUM_FLAGS = [
   "--disable-sync",
 ];
 
+const launchOptions = () => ({
+  executablePath: CHROMIUM_PATH,
+  headless: true,
+  args: CHROMIUM_FLAGS,
+});
+
 /** Starts headless Chromium with a fresh profile. */
 export function launchChromium() {
-  return chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: CHROMIUM_FLAGS });
+  return chromium.launch(launchOptions());
+}
+
+/** Starts headless Chromium that other processes join with `chromium.connect(wsEndpoint())`. */
+export function launchChromiumServer() {
+  return chromium.launchServer(launchOptions());
 }

@@ -1,0 +1,49 @@
+import AxeBuilder from "@axe-core/playwright";
+import { describe, expect, it } from "vitest";
+
+import { openApp, requestsTo, saveScreenshot } from "./harness";
+
+describe("boot", () => {
+  it.each(["light", "dark"] as const)(
+    "draws the start screen with the engine loaded (%s)",
+    async (colorScheme) => {
+      const app = await openApp("/", { colorScheme });
+      const { page } = app;
+
+      await expect(page.title()).resolves.toBe("Tarvel");
+      await expect(page.locator("html").getAttribute("lang")).resolves.toBe("nl");
+      await expect(page.locator("#root > *").count()).resolves.toBeGreaterThan(0);
+      await page.getByText("Service bereikbaar").waitFor();
+
+      const axe = await new AxeBuilder({ page }).analyze();
+      const serious = axe.violations.filter(
+        (v) => v.impact === "serious" || v.impact === "critical",
+      );
+      expect(serious.map((v) => `${v.id}: ${v.help}`)).toEqual([]);
+      expect(app.errors).toEqual([]);
+      await saveScreenshot(page, `boot-${colorScheme}`);
+    },
+  );
+
+  it("asks the service for its health without a bearer when signed out", async () => {
+    const app = await openApp("/");
+    await expect.poll(() => requestsTo(app, "/api/health").length).toBeGreaterThan(0);
+    for (const request of requestsTo(app, "/api/health")) {
+      const headers = await request.allHeaders();
+      expect(headers.authorization).toBeUndefined();
+    }
+  });
+
+  it("sends the stored session token to the service and nowhere else", async () => {
+    const app = await openApp("/", { localStorage: { tarvel_session_token: "e2e-token" } });
+    await expect.poll(() => requestsTo(app, "/api/health").length).toBeGreaterThan(0);
+    const [health] = requestsTo(app, "/api/health");
+    expect((await health?.allHeaders())?.authorization).toBe("Bearer e2e-token");
+
+    // A plain fetch goes through the same hook; a look-alike path must not get the token.
+    await app.page.evaluate(() => fetch("/apix").catch(() => undefined));
+    await expect.poll(() => requestsTo(app, "/apix").length).toBe(1);
+    const [lookAlike] = requestsTo(app, "/apix");
+    expect((await lookAlike?.allHeaders())?.authorization).toBeUndefined();
+  });
+});

@@ -1,0 +1,44 @@
+// Once per end-to-end run: the local service and one headless Chromium, both stopped at the end
+// whatever happened in between.
+
+import { mkdirSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import type { TestProject } from "vitest/node";
+
+import { launchChromiumServer } from "../scripts/chromium.mjs";
+import { defaultServiceBinary, type LocalService, startLocalService } from "./localService";
+
+declare module "vitest" {
+  export interface ProvidedContext {
+    serviceUrl: string;
+    browserEndpoint: string;
+  }
+}
+
+const webDir = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+export const resultsDir = join(webDir, "test-results");
+
+export default async function setup(project: TestProject) {
+  mkdirSync(resultsDir, { recursive: true });
+  const service: LocalService = await startLocalService({
+    binary: defaultServiceBinary(webDir),
+    webRoot: join(webDir, "dist"),
+    logFile: join(resultsDir, "localservice.log"),
+  });
+  let browser;
+  try {
+    browser = await launchChromiumServer();
+  } catch (error) {
+    await service.stop();
+    throw error;
+  }
+  project.provide("serviceUrl", service.url);
+  project.provide("browserEndpoint", browser.wsEndpoint());
+
+  return async () => {
+    await browser.close().catch(() => undefined);
+    await service.stop();
+  };
+}

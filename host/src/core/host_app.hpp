@@ -1,0 +1,57 @@
+#pragma once
+// The portable host: the commands of the bridge, host events and deep links, on top of a Platform.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/bridge.hpp"
+#include "core/platform.hpp"
+
+namespace tarvel::host {
+
+struct HostOptions {
+  bool dev = false;                     // the dev server's origin may call too
+  std::vector<std::string> start_urls;  // tarvel:// addresses of this start
+  std::string test_opener_file;         // when set, opened addresses are appended here instead
+};
+
+inline constexpr const char* kDeepLinkEvent = "deep-link://new-url";
+
+class HostApp {
+ public:
+  HostApp(Platform& platform, HostOptions options);
+
+  // A raw bridge message from the page whose document has `origin`.
+  void handle_message(const std::string& origin, const std::string& message, Reply::Send send);
+
+  // Addresses handed over by a later start of the program.
+  void deliver_deep_links(const std::vector<std::string>& urls);
+
+  // A new document replaced the page: its listeners are gone.
+  void page_changed();
+
+  // Sends a host event to the page's listeners; false when the page may not receive it.
+  bool emit(const std::string& event, const json& payload);
+
+  // The system's default handler, or the test recorder.
+  bool open_external(const std::string& url);
+
+  const Bridge& bridge() const { return bridge_; }
+
+  // Start-up arguments: the tarvel:// addresses among them.
+  static std::vector<std::string> deep_links_in(const std::vector<std::string>& args);
+
+ private:
+  void register_commands();
+  bool record(const std::string& line);
+
+  Platform& platform_;
+  HostOptions options_;
+  Bridge bridge_;
+  std::vector<std::string> current_links_;
+  std::map<std::string, std::set<long long>> listeners_;
+  long long next_listener_ = 1;
+};
+
+}  // namespace tarvel::host

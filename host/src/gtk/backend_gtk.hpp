@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/host_app.hpp"
+#include "posix/single_instance.hpp"
+
+namespace tarvel::host {
+
+struct GtkHostOptions {
+  HostOptions host;
+  std::string data_dir;   // web view storage (local storage, IndexedDB)
+  std::string cache_dir;
+  std::vector<std::string> restart_args;  // argv for a restart (flags only, no addresses)
+  // Test mode: after the first load, run this async function body in the page, save a
+  // screenshot, then write the JSON result.
+  std::string test_script;
+  std::string test_result;
+  std::string test_screenshot;
+};
+
+// Writes the desktop entry for tarvel:// and makes it the default handler; errors are ignored.
+void register_url_scheme();
+
+// Opens the window and runs the event loop; returns the process exit code.
+int run_gtk_host(const GtkHostOptions& options, SingleInstance& instance);
+
+}  // namespace tarvel::host

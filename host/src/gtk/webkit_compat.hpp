@@ -1,0 +1,20 @@
+#pragma once
+// Every WebKitGTK version difference the host cares about lives here.
+#include <webkit2/webkit2.h>
+
+#if !WEBKIT_CHECK_VERSION(2, 40, 0)
+#error "the host needs WebKitGTK 2.40 or newer (script message replies, evaluate_javascript)"
+#endif
+
+namespace tarvel::host::compat {
+
+// A message handler whose messages get a reply, reachable only from one script world.
+inline bool register_reply_handler(WebKitUserContentManager* manager, const char* name, const char* world) {
+  return webkit_user_content_manager_register_script_message_handler_with_reply(manager, name, world);
+}
+
+inline void evaluate(WebKitWebView* view, const char* script) {
+  webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace tarvel::host::compat

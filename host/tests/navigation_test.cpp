@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "core/navigation.hpp"
+#include "core/url.hpp"
+
+using tarvel::host::NavigationAction;
+
+TEST(Navigation, TopLevelRule) {
+  struct Row {
+    const char* url;
+    NavigationAction expected;
+  };
+  const Row rows[] = {
+      {"https://example.com/login", NavigationAction::open_external},
+      {"http://accounts.example.org:8080/x?y#z", NavigationAction::open_external},
+      {"HTTPS://EXAMPLE.COM", NavigationAction::open_external},
+      {"http://localhost:8787/api/health", NavigationAction::allow},
+      {"http://LOCALHOST:5175/", NavigationAction::allow},
+      {"http://127.0.0.1:8787/", NavigationAction::allow},
+      {"http://0.0.0.0/", NavigationAction::allow},
+      {"http://app/index.html", NavigationAction::allow},
+      {"tarvel-app://app/index.html", NavigationAction::allow},
+      {"mailto:someone@example.com", NavigationAction::allow},
+      {"file:///etc/passwd", NavigationAction::allow},
+      {"data:text/html,hi", NavigationAction::allow},
+      {"about:blank", NavigationAction::allow},
+      {"", NavigationAction::allow},
+      // Look-alikes of the local hosts are outside addresses.
+      {"https://localhost.example.com/", NavigationAction::open_external},
+      {"https://127.0.0.1.nip.io/", NavigationAction::open_external},
+      {"https://localhost@example.com/", NavigationAction::open_external},
+      {"https://example.com\\@localhost/", NavigationAction::open_external},
+      {"http://user:pw@localhost:8787/", NavigationAction::allow},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(tarvel::host::decide_navigation(row.url), row.expected) << row.url;
+}
+
+TEST(Navigation, NewWindowsNeverOpenInside) {
+  using tarvel::host::decide_new_window;
+  EXPECT_EQ(decide_new_window("https://example.com/doc.pdf"), NavigationAction::open_external);
+  EXPECT_EQ(decide_new_window("http://localhost:8787/"), NavigationAction::open_external);
+  EXPECT_EQ(decide_new_window("mailto:a@b.nl"), NavigationAction::open_external);
+  EXPECT_EQ(decide_new_window("blob:tarvel-app://app/1234"), NavigationAction::ignore);
+  EXPECT_EQ(decide_new_window("file:///tmp/x"), NavigationAction::ignore);
+  EXPECT_EQ(decide_new_window("javascript:alert(1)"), NavigationAction::ignore);
+}
+
+TEST(Url, Origins) {
+  using tarvel::host::origin_of;
+  EXPECT_EQ(origin_of("tarvel-app://app/index.html"), "tarvel-app://app");
+  EXPECT_EQ(origin_of("http://localhost:5175/src/main.tsx"), "http://localhost:5175");
+  EXPECT_EQ(origin_of("https://example.com:443/x"), "https://example.com");
+  EXPECT_EQ(origin_of("http://[::1]:8787/"), "http://::1:8787");
+  EXPECT_EQ(origin_of("about:blank"), "null");
+  EXPECT_EQ(origin_of(""), "null");
+}

@@ -46,4 +46,16 @@ describe("boot", () => {
     const [lookAlike] = requestsTo(app, "/apix");
     expect((await lookAlike?.allHeaders())?.authorization).toBeUndefined();
   });
+
+  it("shows the Dutch failure card when the engine cannot load", async () => {
+    const app = await openApp("/", {
+      waitForEngine: false,
+      prepare: (page) => page.route(/tarvel-engine[^/]*\.(js|wasm)$/, (route) => route.abort()),
+    });
+    const alert = app.page.getByRole("alert");
+    await alert.getByText("Tarvel kon niet starten").waitFor();
+    await expect(alert.getByRole("button", { name: "Herladen" }).isVisible()).resolves.toBe(true);
+    await expect(app.page.locator("html").getAttribute("data-engine")).resolves.toBe("failed");
+    await saveScreenshot(app.page, "boot-failed");
+  });
 });

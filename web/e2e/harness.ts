@@ -58,11 +58,13 @@ export interface OpenAppOptions extends BrowserContextOptions {
   localStorage?: Record<string, string>;
   /** Wait for the engine to report ready (default true). */
   waitForEngine?: boolean;
+  /** Runs before the page is opened, for example to add routes with `page.route`. */
+  prepare?: (page: Page) => Promise<void>;
 }
 
 /** Opens `path` of the interface in a fresh context (empty storage, no cookies). */
 export async function openApp(path = "/", options: OpenAppOptions = {}): Promise<AppPage> {
-  const { localStorage, waitForEngine = true, ...contextOptions } = options;
+  const { localStorage, waitForEngine = true, prepare, ...contextOptions } = options;
   const context = await (
     await connectedBrowser()
   ).newContext({
@@ -84,6 +86,7 @@ export async function openApp(path = "/", options: OpenAppOptions = {}): Promise
   });
   page.on("pageerror", (error) => errors.push(error.message));
 
+  await prepare?.(page);
   await page.goto(path);
   if (waitForEngine) await page.waitForSelector('html[data-engine="ready"]');
   return { page, context, requests, errors };

@@ -59,7 +59,7 @@ export interface OpenAppOptions extends BrowserContextOptions {
   /** Wait for the engine to report ready (default true). */
   waitForEngine?: boolean;
   /** Runs before the page is opened, for example to add routes with `page.route`. */
-  prepare?: (page: Page) => Promise<void>;
+  prepare?: (page: Page) => Promise<unknown>;
 }
 
 /** Opens `path` of the interface in a fresh context (empty storage, no cookies). */

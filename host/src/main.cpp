@@ -1,7 +1,8 @@
 // Tarvel desktop host: one window showing the embedded interface.
 //   tarvel [--dev] [--data-dir DIR] [tarvel://...]
 // Test hooks (environment): TARVEL_HOST_TEST_OPENER=<file> records opened addresses instead of
-// launching them; TARVEL_HOST_TEST_SCRIPT / _RESULT / _SCREENSHOT run a script after boot.
+// launching them; TARVEL_HOST_TEST_SCRIPT / _RESULT / _SCREENSHOT run a script after boot;
+// TARVEL_HOST_TEST_DIALOG_BUTTON=<n> answers message dialogs with button n.
 #include <glib.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   options.test_script = env("TARVEL_HOST_TEST_SCRIPT");
   options.test_result = env("TARVEL_HOST_TEST_RESULT");
   options.test_screenshot = env("TARVEL_HOST_TEST_SCREENSHOT");
+  if (auto b = env("TARVEL_HOST_TEST_DIALOG_BUTTON"); !b.empty()) options.test_dialog_button = std::atoi(b.c_str());
   if (!options.test_script.empty() && options.test_result.empty()) fatal("TARVEL_HOST_TEST_SCRIPT needs TARVEL_HOST_TEST_RESULT");
 
   const bool custom_data = !data_dir.empty();

@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -81,6 +82,11 @@ class GtkBackend final : public Platform {
   }
 
   void message_dialog_impl(const MessageDialog& d, std::function<void(std::string)> done) override {
+    if (options_.test_dialog_button >= 0 && !d.buttons.empty()) {
+      // Test mode: answer as if the user pressed that button, on a later turn of the loop.
+      size_t i = std::min(static_cast<size_t>(options_.test_dialog_button), d.buttons.size() - 1);
+      return dispatch_impl([done = std::move(done), label = d.buttons[i]] { done(label); });
+    }
     GtkMessageType type = d.kind == "error" ? GTK_MESSAGE_ERROR : d.kind == "warning" ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO;
     GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(window_), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                                type, GTK_BUTTONS_NONE, "%s", d.message.c_str());
@@ -296,15 +302,15 @@ class GtkBackend final : public Platform {
     std::string message = webkit_script_dialog_get_message(dialog);
     if (type == WEBKIT_SCRIPT_DIALOG_ALERT) {
       // An alert returns at once; the notice stays until dismissed.
-      self->message_dialog_impl({message, kProductName, "info", {"Ok"}}, [](std::string) {});
-      webkit_script_dialog_close(dialog);
+      // Handled without a ref: the page continues as soon as this returns.
+      self->message_dialog_impl({message, kProductName, "info", {"_OK"}}, [](std::string) {});
       return TRUE;
     }
     if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
       // The page's confirm() stays blocked until the dialog is answered.
       webkit_script_dialog_ref(dialog);
-      self->message_dialog_impl({message, kProductName, "warning", {"OK", "Annuleren"}}, [dialog](std::string label) {
-        webkit_script_dialog_confirm_set_confirmed(dialog, label == "OK");
+      self->message_dialog_impl({message, kProductName, "warning", {"_OK", "_Cancel"}}, [dialog](std::string label) {
+        webkit_script_dialog_confirm_set_confirmed(dialog, label == "_OK");
         webkit_script_dialog_close(dialog);
         webkit_script_dialog_unref(dialog);
       });

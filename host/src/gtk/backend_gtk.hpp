@@ -17,6 +17,7 @@ struct GtkHostOptions {
   std::string test_script;
   std::string test_result;
   std::string test_screenshot;
+  int test_dialog_button = -1;  // >= 0: message dialogs answer with that button at once
 };
 
 // Writes the desktop entry for tarvel:// and makes it the default handler; errors are ignored.

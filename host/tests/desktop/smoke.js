@@ -1,0 +1,44 @@
+// Runs inside the real window after boot (TARVEL_HOST_TEST_SCRIPT); the shell script prepends
+// `const SAVE_PATH = ..., MARKER_PATH = ...;`. Returns what it saw as JSON.
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const host = window.__TARVEL_HOST__;
+const seen = { origin: location.origin, hasHost: typeof host === "object" };
+if (!host) return seen;
+
+const started = Date.now();
+while (document.documentElement.dataset.engine !== "ready" && Date.now() - started < 30000) await sleep(100);
+seen.engine = document.documentElement.dataset.engine ?? null;
+
+seen.version = await host.invoke("plugin:app|version");
+seen.unknown = await host.invoke("plugin:fs|read_file", { path: "/etc/passwd" }).then(() => "resolved", String);
+
+const bytes = [0, 1, 2, 10, 13, 127, 128, 200, 254, 255];
+seen.save = await host.invoke("save_file", { path: SAVE_PATH, contents: bytes });
+seen.badSave = await host.invoke("save_file", { path: SAVE_PATH + ".bad", contents: [1, 256] }).then(() => "resolved", String);
+
+// Outside addresses leave through the opener; the window keeps the interface.
+location.href = "https://example.org/outside?from=location";
+await sleep(1000);
+const link = Object.assign(document.createElement("a"), { href: "https://example.org/blank-link", target: "_blank", textContent: "x" });
+document.body.append(link);
+link.click();
+link.remove();
+window.open("https://example.org/window-open");
+await sleep(1000);
+seen.urlAfterOutside = location.href;
+seen.hostAfterOutside = window.__TARVEL_HOST__ === host;
+
+// Native dialogs (the test mode presses the first button): confirm blocks and answers.
+seen.confirm = window.confirm("Alle instellingen terugzetten?");
+seen.alert = window.alert("Opgeslagen") ?? "returned";
+seen.message = await host.invoke("plugin:dialog|message", { message: "Doorgaan?", buttons: "OkCancel", kind: "warning" });
+localStorage.setItem("tarvel-desktop-test", "kept");
+
+// Hand-off from a second start: listen, tell the shell script we are ready, wait.
+let gotLink;
+const linked = new Promise((resolve) => (gotLink = resolve));
+await host.listen("deep-link://new-url", (event) => gotLink(event.payload));
+await host.invoke("save_file", { path: MARKER_PATH, contents: [49] });
+seen.deepLink = await Promise.race([linked, sleep(20000).then(() => "timeout")]);
+seen.title = document.title;
+return seen;

@@ -1,0 +1,94 @@
+// The API layer's own request/response types and the route table. Handlers never see the HTTP
+// library, so route files stay cheap to compile and easy to test.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tarvel::ls {
+
+using json = nlohmann::json;
+
+// A failure a handler reports to the caller: the status, a Dutch text the interface can show, and
+// optionally a stable code.
+class ApiError : public std::runtime_error {
+ public:
+  ApiError(int status, std::string message, std::string code = {})
+      : std::runtime_error(std::move(message)), status_(status), code_(std::move(code)) {}
+  int status() const { return status_; }
+  const std::string& code() const { return code_; }
+  json body() const;
+
+ private:
+  int status_;
+  std::string code_;
+};
+
+struct Session {
+  std::int64_t userId = 0;
+  std::string tokenHash;
+};
+
+struct ApiRequest {
+  std::string method;                         // "GET", "POST", ...
+  std::string path;                           // below /api, e.g. "/users/me"
+  std::map<std::string, std::string> params;  // from ":name" segments of the route pattern
+  std::multimap<std::string, std::string> query;
+  json body = json::object();                 // always an object
+  std::optional<Session> session;
+  std::vector<std::string> presentedTokens;   // bearer and cookie tokens as sent, for sign-out
+
+  const std::string& param(const std::string& name) const { return params.at(name); }
+};
+
+struct ApiResponse {
+  int status = 200;
+  json body = json::object();
+  std::vector<std::string> setCookies;  // full Set-Cookie values
+};
+
+using ApiHandler = std::function<ApiResponse(const ApiRequest&)>;
+
+struct Route {
+  std::string method;
+  std::string pattern;  // "/users/me", "/auth/connections/by-id/:id"
+  bool needsSession = false;
+  ApiHandler handler;
+};
+
+class Router {
+ public:
+  void add(Route route);
+
+  struct Match {
+    const Route* route = nullptr;
+    std::map<std::string, std::string> params;
+    bool pathKnown = false;  // some route has this path, but not for this method
+    std::vector<std::string> allowedMethods;
+  };
+  Match match(std::string_view method, std::string_view path) const;
+
+ private:
+  std::vector<Route> routes_;
+};
+
+// The common errors, so every route answers them the same way.
+namespace errors {
+ApiError notSignedIn();
+ApiError notFound();
+ApiError methodNotAllowed();
+ApiError badJson();
+ApiError notAnObject();
+ApiError invalidInput(std::string message);
+ApiError internal();
+}  // namespace errors
+
+}  // namespace tarvel::ls

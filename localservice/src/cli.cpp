@@ -1,0 +1,96 @@
+#include "cli.hpp"
+
+#include <iostream>
+
+#include "crypto.hpp"
+#include "database.hpp"
+#include "server.hpp"
+#include "users.hpp"
+#include "validation.hpp"
+
+namespace tarvel::ls {
+
+namespace {
+
+constexpr const char* kUsage = R"(Usage:
+  tarvel-localservice [serve] [options]
+      --port N              port to listen on (TARVEL_PORT, default 8787; 0 = any free port)
+      --host H              address to listen on (default 127.0.0.1)
+      --data-dir D          data directory (TARVEL_DATA_DIR,
+                            default $XDG_DATA_HOME/tarvel-localservice)
+      --web-root D          folder of the built interface (TARVEL_WEB_ROOT)
+      --allowed-origin O    origin allowed to call the API with credentials; repeatable
+                            (TARVEL_ALLOWED_ORIGINS, comma separated)
+      --password-hash C     interactive (default) or fast (tests only; TARVEL_PASSWORD_HASH)
+  tarvel-localservice issue-login-token --email ADDRESS [--data-dir D]
+      prints a one-time sign-in token, valid for 5 minutes; creates the account
+      without a password when the address is new
+)";
+
+int serve(const std::vector<std::string>& args, const EnvLookup& env, std::ostream& out,
+          const std::function<void(Service&)>& waitForStop) {
+  Config config = parseServeConfig(args, env);
+  Service service(config);
+  int port = service.bind();
+  if (!config.webRoot.empty() && !std::filesystem::is_regular_file(config.webRoot / "index.html")) {
+    std::cerr << "warning: no index.html in the web root " << config.webRoot.string()
+              << "; only the API is served" << std::endl;
+  }
+  service.start();
+  out << serviceBanner(port) << std::endl;
+  waitForStop(service);
+  service.stop();
+  return 0;
+}
+
+int issueLoginToken(const std::vector<std::string>& args, const EnvLookup& env,
+                    std::ostream& out, std::ostream& err) {
+  auto flags = parseFlags(args, {{"email"}, {"data-dir"}});
+  auto email = flags.find("email");
+  if (email == flags.end()) throw UsageError("issue-login-token needs --email");
+  std::string address = trim(email->second.back());
+  if (!looksLikeEmail(address)) throw UsageError("not an e-mail address: " + address);
+
+  auto dataDir = dataDirFrom(flags, env);
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir, ec);
+  if (ec) {
+    err << "cannot create the data directory " << dataDir.string() << ": " << ec.message() << "\n";
+    return 1;
+  }
+  initCrypto();
+  Database db(dataDir / "tarvel.sqlite3");
+  UserStore users(db, PasswordCost::Interactive);
+  auto user = users.findByEmail(address);
+  if (!user) {
+    user = users.create(address, std::nullopt, std::nullopt);
+    err << "created the account " << address << " (no password yet)\n";
+  }
+  out << users.issueLoginToken(user->id) << std::endl;
+  return 0;
+}
+
+}  // namespace
+
+int runCommand(const std::vector<std::string>& args, const EnvLookup& env, std::ostream& out,
+               std::ostream& err, const std::function<void(Service&)>& waitForStop) {
+  try {
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+      out << kUsage;
+      return 0;
+    }
+    if (!args.empty() && args[0] == "issue-login-token")
+      return issueLoginToken({args.begin() + 1, args.end()}, env, out, err);
+    if (!args.empty() && args[0] == "serve")
+      return serve({args.begin() + 1, args.end()}, env, out, waitForStop);
+    return serve(args, env, out, waitForStop);
+  } catch (const UsageError& e) {
+    err << "tarvel-localservice: " << e.what() << "\n\n" << kUsage;
+    return 2;
+  } catch (const std::exception& e) {
+    err << "tarvel-localservice: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace tarvel::ls

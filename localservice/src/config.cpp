@@ -1,0 +1,132 @@
+#include "config.hpp"
+
+#include <cstdlib>
+
+#include "validation.hpp"
+
+namespace tarvel::ls {
+
+std::optional<std::string> systemEnv(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+std::map<std::string, std::vector<std::string>> parseFlags(const std::vector<std::string>& args,
+                                                           const std::vector<FlagSpec>& specs) {
+  std::map<std::string, std::vector<std::string>> out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.rfind("--", 0) != 0) throw UsageError("unexpected argument: " + arg);
+    std::string name = arg.substr(2);
+    std::optional<std::string> value;
+    if (auto eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    const FlagSpec* spec = nullptr;
+    for (const auto& s : specs) {
+      if (s.name == name) spec = &s;
+    }
+    if (!spec) throw UsageError("unknown option: --" + name);
+    if (!value) {
+      if (i + 1 >= args.size()) throw UsageError("--" + name + " needs a value");
+      value = args[++i];
+    }
+    auto& values = out[name];
+    if (!values.empty() && !spec->repeatable) throw UsageError("--" + name + " given twice");
+    values.push_back(*value);
+  }
+  return out;
+}
+
+namespace {
+
+std::optional<std::string> pick(const std::map<std::string, std::vector<std::string>>& flags,
+                                const std::string& flag, const EnvLookup& env,
+                                const char* envName) {
+  if (auto it = flags.find(flag); it != flags.end()) return it->second.back();
+  if (envName) {
+    if (auto value = env(envName); value && !value->empty()) return value;
+  }
+  return std::nullopt;
+}
+
+int parsePort(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    throw UsageError("invalid port: " + text);
+  int port = std::stoi(text);
+  if (port > 65535) throw UsageError("invalid port: " + text);
+  return port;
+}
+
+std::string normaliseOrigin(std::string origin) {
+  origin = trim(origin);
+  while (!origin.empty() && origin.back() == '/') origin.pop_back();
+  return origin;
+}
+
+}  // namespace
+
+std::filesystem::path defaultDataDir(const EnvLookup& env) {
+  if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty())
+    return std::filesystem::path(*xdg) / "tarvel-localservice";
+  if (auto home = env("HOME"); home && !home->empty())
+    return std::filesystem::path(*home) / ".local" / "share" / "tarvel-localservice";
+  throw UsageError("no data directory: set --data-dir, TARVEL_DATA_DIR or HOME");
+}
+
+std::filesystem::path dataDirFrom(const std::map<std::string, std::vector<std::string>>& flags,
+                                  const EnvLookup& env) {
+  if (auto dir = pick(flags, "data-dir", env, "TARVEL_DATA_DIR")) return *dir;
+  return defaultDataDir(env);
+}
+
+Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& env) {
+  auto flags = parseFlags(args, {{"port"},
+                                 {"host"},
+                                 {"data-dir"},
+                                 {"web-root"},
+                                 {"allowed-origin", true},
+                                 {"password-hash"}});
+  Config config;
+  if (auto port = pick(flags, "port", env, "TARVEL_PORT")) config.port = parsePort(*port);
+  if (auto host = pick(flags, "host", env, nullptr)) config.host = *host;
+  config.dataDir = dataDirFrom(flags, env);
+  if (auto root = pick(flags, "web-root", env, "TARVEL_WEB_ROOT")) config.webRoot = *root;
+
+  std::vector<std::string> origins;
+  if (auto it = flags.find("allowed-origin"); it != flags.end()) {
+    origins = it->second;
+  } else if (auto list = env("TARVEL_ALLOWED_ORIGINS"); list && !list->empty()) {
+    size_t start = 0;
+    while (start <= list->size()) {
+      size_t end = list->find(',', start);
+      if (end == std::string::npos) end = list->size();
+      origins.push_back(list->substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  for (auto& origin : origins) {
+    origin = normaliseOrigin(origin);
+    if (!origin.empty()) config.allowedOrigins.push_back(origin);
+  }
+
+  if (auto cost = pick(flags, "password-hash", env, "TARVEL_PASSWORD_HASH")) {
+    if (*cost == "interactive") {
+      config.passwordCost = PasswordCost::Interactive;
+    } else if (*cost == "fast") {
+      config.passwordCost = PasswordCost::Fast;
+    } else {
+      throw UsageError("--password-hash must be interactive or fast");
+    }
+  }
+  return config;
+}
+
+std::vector<std::string> defaultOrigins(int port) {
+  return {"http://localhost:" + std::to_string(port), "http://127.0.0.1:" + std::to_string(port),
+          "http://localhost:5175", "tarvel-app://app"};
+}
+
+}  // namespace tarvel::ls

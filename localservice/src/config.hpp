@@ -1,0 +1,50 @@
+// Settings of the local service: command-line flags, each with an environment fallback.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "crypto.hpp"
+
+namespace tarvel::ls {
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
+std::optional<std::string> systemEnv(const std::string& name);
+
+struct Config {
+  std::string host = "127.0.0.1";
+  int port = 8787;  // 0: any free port
+  std::filesystem::path dataDir;
+  std::filesystem::path webRoot;             // empty: no interface files are served
+  std::vector<std::string> allowedOrigins;   // empty: defaultOrigins(bound port)
+  PasswordCost passwordCost = PasswordCost::Interactive;
+};
+
+// Flags given as "--name value" or "--name=value"; repeatable ones collect every value.
+struct FlagSpec {
+  std::string name;
+  bool repeatable = false;
+};
+std::map<std::string, std::vector<std::string>> parseFlags(const std::vector<std::string>& args,
+                                                           const std::vector<FlagSpec>& specs);
+
+// The serve command's settings from its flags, falling back to the environment, then defaults.
+Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& env);
+
+std::filesystem::path defaultDataDir(const EnvLookup& env);
+std::filesystem::path dataDirFrom(const std::map<std::string, std::vector<std::string>>& flags,
+                                  const EnvLookup& env);
+// The interface's own origins on this port, the development server and the desktop window.
+std::vector<std::string> defaultOrigins(int port);
+
+}  // namespace tarvel::ls

@@ -1,0 +1,290 @@
+// The only file that speaks to the HTTP library on the serving side: it turns requests into
+// ApiRequest values for the route table and files from the web root, and adds CORS.
+#include "server.hpp"
+
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "api.hpp"
+#include "crypto.hpp"
+#include "database.hpp"
+#include "routes.hpp"
+#include "static_files.hpp"
+#include "users.hpp"
+
+namespace tarvel::ls {
+
+namespace {
+
+constexpr size_t kMaxBodyBytes = 32 * 1024 * 1024;
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+
+bool isApiPath(const std::string& path) { return path == "/api" || path.rfind("/api/", 0) == 0; }
+
+bool hasBody(const std::string& method) {
+  return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
+}
+
+void sendJson(httplib::Response& res, int status, const json& body) {
+  res.status = status;
+  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), kJsonType);
+}
+
+std::string bearerToken(const httplib::Request& req) {
+  std::string value = req.get_header_value("Authorization");
+  constexpr std::string_view prefix = "bearer ";
+  if (value.size() <= prefix.size()) return {};
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(value[i])) != prefix[i]) return {};
+  }
+  return value.substr(prefix.size());
+}
+
+std::string cookieValue(const httplib::Request& req, std::string_view name) {
+  for (size_t n = 0; n < req.get_header_value_count("Cookie"); ++n) {
+    std::string header = req.get_header_value("Cookie", n);
+    size_t start = 0;
+    while (start < header.size()) {
+      size_t end = header.find(';', start);
+      if (end == std::string::npos) end = header.size();
+      std::string_view pair(header.data() + start, end - start);
+      while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+      if (pair.size() > name.size() && pair.substr(0, name.size()) == name &&
+          pair[name.size()] == '=') {
+        return std::string(pair.substr(name.size() + 1));
+      }
+      start = end + 1;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+struct Service::Impl {
+  Config config;
+  std::unique_ptr<Database> db;
+  std::unique_ptr<UserStore> users;
+  AppContext app;
+  Router router;
+  StaticSite site;
+  httplib::Server server;
+  std::vector<std::string> allowedOrigins;
+  int port = -1;
+  std::thread thread;
+
+  explicit Impl(Config cfg)
+      : config(std::move(cfg)),
+        db(openDatabase(config)),
+        users(std::make_unique<UserStore>(*db, config.passwordCost)),
+        app{*db, *users},
+        site(config.webRoot) {
+    addAllRoutes(router, app);
+    configureServer();
+  }
+
+  static std::unique_ptr<Database> openDatabase(const Config& config) {
+    initCrypto();
+    std::error_code ec;
+    std::filesystem::create_directories(config.dataDir, ec);
+    if (ec || !std::filesystem::is_directory(config.dataDir)) {
+      throw StartupError("cannot create the data directory " + config.dataDir.string() + ": " +
+                         (ec ? ec.message() : "not a directory"));
+    }
+    std::filesystem::permissions(config.dataDir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
+    try {
+      return std::make_unique<Database>(config.dataDir / "tarvel.sqlite3");
+    } catch (const DatabaseError& e) {
+      throw StartupError(std::string("cannot open the database: ") + e.what());
+    }
+  }
+
+  void configureServer() {
+    // The library's default sets SO_REUSEPORT, which would let a second service share the port
+    // silently instead of failing to start.
+    server.set_socket_options([](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    server.set_payload_max_length(kMaxBodyBytes);
+
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+      handle(req, res);
+    };
+    server.Get(".*", handler);
+    server.Post(".*", handler);
+    server.Put(".*", handler);
+    server.Patch(".*", handler);
+    server.Delete(".*", handler);
+    server.Options(".*", handler);
+
+    // Failures the library answers itself (oversized body, malformed request line).
+    server.set_error_handler(httplib::Server::HandlerWithResponse(
+        [this](const httplib::Request& req, httplib::Response& res) {
+      if (!res.body.empty() || !isApiPath(req.path)) return httplib::Server::HandlerResponse::Unhandled;
+      applyCors(req, res);
+      json body = res.status == 413
+                      ? json{{"error", "Het verzoek is te groot."}, {"code", "TOO_LARGE"}}
+                      : json{{"error", "Ongeldig verzoek"}, {"code", "BAD_REQUEST"}};
+      sendJson(res, res.status, body);
+      return httplib::Server::HandlerResponse::Handled;
+    }));
+    server.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+          sendJson(res, 500, errors::internal().body());
+        });
+  }
+
+  void handle(const httplib::Request& req, httplib::Response& res) {
+    try {
+      if (isApiPath(req.path)) {
+        handleApi(req, res);
+      } else {
+        handleStatic(req, res);
+      }
+    } catch (const std::exception& e) {
+      std::cerr << "[tarvel-localservice] " << req.method << " " << req.path << ": " << e.what()
+                << std::endl;
+      res.headers.erase("Set-Cookie");
+      sendJson(res, 500, errors::internal().body());
+    }
+  }
+
+  bool originAllowed(const std::string& origin) const {
+    return std::find(allowedOrigins.begin(), allowedOrigins.end(), origin) != allowedOrigins.end();
+  }
+
+  void applyCors(const httplib::Request& req, httplib::Response& res) const {
+    res.set_header("Vary", "Origin");
+    std::string origin = req.get_header_value("Origin");
+    if (origin.empty() || !originAllowed(origin)) return;
+    res.set_header("Access-Control-Allow-Origin", origin);
+    res.set_header("Access-Control-Allow-Credentials", "true");
+  }
+
+  // A cookie rides along with any request the browser sends, also from other pages on this
+  // machine; it counts only for pages of the interface itself. Bearer tokens are not affected.
+  bool cookieTrusted(const httplib::Request& req) const {
+    std::string origin = req.get_header_value("Origin");
+    if (origin.empty() || originAllowed(origin)) return true;
+    return origin == "http://" + req.get_header_value("Host");
+  }
+
+  void handleApi(const httplib::Request& req, httplib::Response& res) {
+    applyCors(req, res);
+    res.set_header("Cache-Control", "no-store");
+    if (req.method == "OPTIONS") {
+      res.status = 204;
+      if (originAllowed(req.get_header_value("Origin"))) {
+        res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
+        res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+        res.set_header("Access-Control-Max-Age", "600");
+      }
+      return;
+    }
+    try {
+      ApiResponse out = dispatch(req);
+      for (const auto& cookie : out.setCookies) res.set_header("Set-Cookie", cookie);
+      sendJson(res, out.status, out.body);
+    } catch (const ApiError& e) {
+      if (e.status() == 405) res.set_header("Allow", allowHeader(req));
+      sendJson(res, e.status(), e.body());
+    }
+  }
+
+  std::string allowHeader(const httplib::Request& req) const {
+    auto match = router.match(req.method, req.path.substr(4));
+    std::string out;
+    for (const auto& m : match.allowedMethods) out += (out.empty() ? "" : ", ") + m;
+    return out;
+  }
+
+  ApiResponse dispatch(const httplib::Request& req) {
+    ApiRequest api;
+    api.method = req.method;
+    api.path = req.path.substr(4);  // after "/api"
+    auto match = router.match(api.method, api.path);
+    if (!match.route) throw match.pathKnown ? errors::methodNotAllowed() : errors::notFound();
+    api.params = std::move(match.params);
+    for (const auto& [key, value] : req.params) api.query.emplace(key, value);
+
+    if (hasBody(req.method) && req.body.find_first_not_of(" \t\r\n") != std::string::npos) {
+      api.body = json::parse(req.body, nullptr, false);
+      if (api.body.is_discarded()) throw errors::badJson();
+      if (!api.body.is_object()) throw errors::notAnObject();
+    }
+
+    if (auto bearer = bearerToken(req); !bearer.empty()) api.presentedTokens.push_back(bearer);
+    if (cookieTrusted(req)) {
+      if (auto cookie = cookieValue(req, kSessionCookie); !cookie.empty())
+        api.presentedTokens.push_back(cookie);
+    }
+    for (const auto& token : api.presentedTokens) {
+      if ((api.session = users->sessionForToken(token))) break;
+    }
+    if (match.route->needsSession && !api.session) throw errors::notSignedIn();
+    return match.route->handler(api);
+  }
+
+  void handleStatic(const httplib::Request& req, httplib::Response& res) const {
+    StaticFile file = (req.method == "GET" || req.method == "HEAD")
+                          ? site.get(req.path)
+                          : StaticFile{404, "Niet gevonden"};
+    res.status = file.status;
+    res.set_header("Cache-Control", file.cacheControl);
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_content(std::move(file.body), file.contentType.c_str());
+  }
+};
+
+Service::Service(Config config) : impl_(std::make_unique<Impl>(std::move(config))) {}
+
+Service::~Service() { stop(); }
+
+int Service::bind() {
+  if (impl_->port >= 0) return impl_->port;
+  const auto& config = impl_->config;
+  int port = config.port == 0 ? impl_->server.bind_to_any_port(config.host)
+                              : (impl_->server.bind_to_port(config.host, config.port)
+                                     ? config.port
+                                     : -1);
+  if (port < 0) {
+    throw StartupError("cannot listen on " + config.host + ":" + std::to_string(config.port) +
+                       " (is the port already in use?)");
+  }
+  impl_->port = port;
+  impl_->allowedOrigins =
+      config.allowedOrigins.empty() ? defaultOrigins(port) : config.allowedOrigins;
+  return port;
+}
+
+void Service::start() {
+  bind();
+  impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+  // Callers may send a request as soon as start() returns.
+  for (int i = 0; i < 500 && !impl_->server.is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+void Service::stop() {
+  if (!impl_) return;
+  impl_->server.stop();
+  if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+int Service::port() const { return impl_->port; }
+const Config& Service::config() const { return impl_->config; }
+UserStore& Service::users() { return *impl_->users; }
+
+std::string serviceBanner(int port) {
+  return "Tarvel local service: http://localhost:" + std::to_string(port);
+}
+
+}  // namespace tarvel::ls

@@ -1,0 +1,23 @@
+// Checks on request bodies. Each failure is an ApiError 400 with a Dutch text for the form.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api.hpp"
+
+namespace tarvel::ls {
+
+// A member that must be a string. Missing, null or another type → the given error text.
+std::string requireString(const json& body, const char* key, const std::string& missingMessage);
+// A member that may be absent or null; when present it must be a string.
+std::optional<std::string> optionalString(const json& body, const char* key,
+                                          const std::string& wrongTypeMessage);
+
+std::string trim(std::string_view text);
+bool looksLikeEmail(std::string_view address);
+// Length in Unicode code points (invalid UTF-8 bytes count one each).
+size_t codePointLength(std::string_view text);
+
+}  // namespace tarvel::ls

@@ -1,0 +1,114 @@
+#include "harness.hpp"
+
+#include <httplib.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+namespace tarvel::ls::test {
+
+namespace {
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+void writeFile(const std::filesystem::path& file, const std::string& content) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << content;
+}
+
+}  // namespace
+
+nlohmann::json HttpResult::parsed() const { return nlohmann::json::parse(body); }
+
+std::string HttpResult::header(const std::string& name) const {
+  auto it = headers.find(lower(name));
+  return it == headers.end() ? std::string() : it->second;
+}
+
+bool HttpResult::hasHeader(const std::string& name) const {
+  return headers.count(lower(name)) > 0;
+}
+
+std::optional<std::string> HttpResult::cookie(const std::string& name) const {
+  auto [begin, end] = headers.equal_range("set-cookie");
+  for (auto it = begin; it != end; ++it) {
+    const std::string& value = it->second;
+    if (value.rfind(name + "=", 0) != 0) continue;
+    size_t start = name.size() + 1;
+    return value.substr(start, value.find(';') - start);
+  }
+  return std::nullopt;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tarvel-ls-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+HttpResult request(int port, const std::string& method, const std::string& path,
+                   const std::string& body, const Headers& headers) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_keep_alive(false);
+  httplib::Request req;
+  req.method = method;
+  req.path = path;
+  for (const auto& [name, value] : headers) req.headers.emplace(name, value);
+  if (!body.empty()) {
+    req.body = body;
+    if (!req.has_header("Content-Type")) req.headers.emplace("Content-Type", "application/json");
+  } else if (method == "POST" || method == "PUT" || method == "PATCH") {
+    req.headers.emplace("Content-Length", "0");
+  }
+  auto res = client.send(req);
+  if (!res) throw std::runtime_error("request failed: " + httplib::to_string(res.error()));
+  HttpResult out;
+  out.status = res->status;
+  out.body = res->body;
+  for (const auto& [name, value] : res->headers) out.headers.emplace(lower(name), value);
+  return out;
+}
+
+TestService::TestService() {
+  // The interface fixture, and a file beside it that must never be reachable.
+  auto web = dir_.path() / "web";
+  writeFile(web / "index.html", "<!doctype html><title>Tarvel</title><div id=\"root\"></div>");
+  writeFile(web / "assets" / "index-3f2a1c.js", "console.log('tarvel')");
+  writeFile(web / "assets" / "index-3f2a1c.css", "body{}");
+  writeFile(web / "assets" / "tarvel-engine-9a8b.wasm", std::string("\0asm\1\0\0\0", 8));
+  writeFile(web / "assets" / "inter-latin.woff2", "wOF2");
+  writeFile(web / "favicon.ico", "ico");
+  writeFile(web / "logo.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+  writeFile(web / "manifest.webmanifest", "{}");
+  writeFile(web / "downloads" / "latest.json", "{\"version\":\"0.4.5\"}");
+  writeFile(dir_.path() / "secret.txt", "SECRET");
+
+  Config config;
+  config.port = 0;
+  config.dataDir = dataDir();
+  config.webRoot = web;
+  config.passwordCost = PasswordCost::Fast;
+  service_ = std::make_unique<Service>(config);
+  service_->start();
+}
+
+TestService::~TestService() { service_.reset(); }
+
+std::string TestService::registerUser(const std::string& email, const std::string& password) {
+  auto res = post("/api/users/register", {{"email", email}, {"password", password}});
+  if (res.status != 201) throw std::runtime_error("register failed: " + res.body);
+  return res.parsed()["token"].get<std::string>();
+}
+
+}  // namespace tarvel::ls::test

@@ -1,0 +1,82 @@
+// A real local service on a free port with a fresh data directory and web root, and a small HTTP
+// client for talking to it.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "config.hpp"
+#include "server.hpp"
+
+namespace tarvel::ls::test {
+
+using json = nlohmann::json;
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpResult {
+  int status = 0;
+  std::multimap<std::string, std::string> headers;  // names lower-cased
+  std::string body;
+
+  nlohmann::json parsed() const;
+  std::string header(const std::string& name) const;  // "" when absent
+  bool hasHeader(const std::string& name) const;
+  // The value of a Set-Cookie for `name`, e.g. "tarvel_session" → the token ("" when cleared).
+  std::optional<std::string> cookie(const std::string& name) const;
+};
+
+// A fresh directory removed again when the value goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+HttpResult request(int port, const std::string& method, const std::string& path,
+                   const std::string& body = {}, const Headers& headers = {});
+
+class TestService {
+ public:
+  TestService();
+  ~TestService();
+
+  int port() const { return service_->port(); }
+  Service& service() { return *service_; }
+  const std::filesystem::path& dir() const { return dir_.path(); }
+  std::filesystem::path dataDir() const { return dir_.path() / "data"; }
+  std::string origin() const { return "http://localhost:" + std::to_string(port()); }
+
+  HttpResult get(const std::string& path, const Headers& headers = {}) {
+    return request(port(), "GET", path, {}, headers);
+  }
+  HttpResult post(const std::string& path, const json& body, const Headers& headers = {}) {
+    return request(port(), "POST", path, body.dump(), headers);
+  }
+  HttpResult send(const std::string& method, const std::string& path, const std::string& body,
+                  const Headers& headers = {}) {
+    return request(port(), method, path, body, headers);
+  }
+
+  // Registers a new account and returns its session token.
+  std::string registerUser(const std::string& email, const std::string& password = "geheim-123");
+
+ private:
+  TempDir dir_;
+  std::unique_ptr<Service> service_;
+};
+
+inline Headers bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
+
+}  // namespace tarvel::ls::test

@@ -43,6 +43,8 @@ class GtkBackend final : public Platform {
       : options_(options), instance_(instance), app_(*this, options.host), assets_(generated::interface_assets()) {}
 
   int run() {
+    if (assets_.size() == 0 && !options_.host.dev)
+      std::cerr << "[tarvel] this build embeds no interface files (web/dist-desktop was missing when it was built)\n";
     build_window();
     if (instance_.listen_fd() >= 0)
       g_unix_fd_add(instance_.listen_fd(), G_IO_IN, &GtkBackend::on_instance, this);

@@ -23,7 +23,16 @@ const link = Object.assign(document.createElement("a"), { href: "https://example
 document.body.append(link);
 link.click();
 link.remove();
-window.open("https://example.org/window-open");
+const clickLink = (attrs, init, cancel) => {
+  const a = Object.assign(document.createElement("a"), { textContent: "x", ...attrs });
+  if (cancel) a.addEventListener("click", (e) => e.preventDefault());
+  document.body.append(a);
+  a.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, button: 0, ...init }));
+  a.remove();
+};
+clickLink({ href: "mailto:team@example.org" }, { ctrlKey: true });
+clickLink({ href: "https://example.org/cancelled", target: "_blank" }, {}, true);
+clickLink({ href: "file:///tmp/x.txt", target: "_blank" }, {});
 await sleep(1000);
 seen.urlAfterOutside = location.href;
 seen.hostAfterOutside = window.__TARVEL_HOST__ === host;

@@ -27,13 +27,18 @@ chmod 700 "$work"
 
 now_ms() { date +%s%3N; }
 
-# Resident memory of a process and all its descendants, in KiB.
+# Resident memory of a process and all its descendants (the web view processes), in KiB.
 tree_rss() {
-  local total=0 p
-  for p in $1 $(pgrep -P "$1" 2>/dev/null) $(for c in $(pgrep -P "$1" 2>/dev/null); do pgrep -P "$c" 2>/dev/null; done); do
-    total=$((total + $(awk '/^VmRSS/ {print $2}' "/proc/$p/status" 2>/dev/null || echo 0)))
-  done
-  echo "$total"
+  cat /proc/[0-9]*/status 2>/dev/null | awk -v root="$1" '
+    /^Pid:/ { pid = $2 }
+    /^PPid:/ { parent[pid] = $2 }
+    /^VmRSS:/ { rss[pid] = $2 }
+    END {
+      keep[root] = 1
+      do { changed = 0; for (p in parent) if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; changed = 1 } } while (changed)
+      for (p in keep) total += rss[p]
+      print total + 0
+    }'
 }
 
 cat >"$work/frame.js" <<'JS'

@@ -1,0 +1,59 @@
+import { afterEach, describe, expect, it } from "vitest";
+
+import en from "../../../i18n/en.json";
+import nl from "../../../i18n/nl.json";
+import { getLocale, setLocale, t, translate } from ".";
+
+describe("translate", () => {
+  it.each([
+    ["a key in both languages", "auth.login", undefined, "en", "Log in"],
+    ["Dutch by default", "auth.login", undefined, "nl", "Inloggen"],
+    ["an unknown language falls back to Dutch", "auth.login", undefined, "fr", "Inloggen"],
+    ["a key missing everywhere is the key", "no.such.key", undefined, "en", "no.such.key"],
+    ["placeholders in Dutch", "auth.success.welcomeName", { name: "Eva" }, "nl", "Welkom, Eva"],
+    ["placeholders in English", "welcome.titleNamed", { name: "Eva" }, "en", "Welcome, Eva!"],
+    ["numbers become text", "auth.success.welcomeName", { name: 3 }, "en", "Welcome, 3"],
+    [
+      "a value holding {name} is not expanded",
+      "auth.success.welcomeName",
+      { name: "{name}" },
+      "nl",
+      "Welkom, {name}",
+    ],
+    [
+      "a placeholder without a value stays",
+      "auth.success.welcomeName",
+      { other: "x" },
+      "nl",
+      "Welkom, {name}",
+    ],
+  ])("%s", (_case, key, values, language, expected) => {
+    expect(translate(key, values, language)).toBe(expected);
+  });
+
+  it("falls back to Dutch for a key only the Dutch dictionary holds", async () => {
+    const { default: dictionary } = await import("../../../i18n/en.json");
+    const saved = (dictionary as Record<string, string>)["common.save"];
+    delete (dictionary as Record<string, string>)["common.save"];
+    try {
+      expect(translate("common.save", undefined, "en")).toBe("Opslaan");
+    } finally {
+      (dictionary as Record<string, string>)["common.save"] = saved!;
+    }
+  });
+
+  it("holds the same keys in both dictionaries", () => {
+    expect(Object.keys(en).sort()).toEqual(Object.keys(nl).sort());
+  });
+});
+
+describe("current language", () => {
+  afterEach(() => setLocale("nl"));
+
+  it("switches t() with setLocale", () => {
+    expect(getLocale()).toBe("nl");
+    expect(t("auth.register")).toBe("Account aanmaken");
+    setLocale("en");
+    expect(t("auth.register")).toBe("Create account");
+  });
+});

@@ -37,6 +37,10 @@ bool send_all(int fd, const std::string& data) {
 bool forward(const sockaddr_un& addr, const std::vector<std::string>& urls) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
+  // A first instance that hangs must not hang this start too.
+  timeval timeout{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
             send_all(fd, nlohmann::json{{"urls", urls}}.dump());
   if (ok) {

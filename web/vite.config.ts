@@ -21,6 +21,8 @@ export default defineConfig(({ mode }) => ({
   server: {
     port: 5175,
     strictPort: true,
+    // The dictionaries sit at the repository root, shared with the engine.
+    fs: { allow: [".", "../i18n"] },
     // The dev server fronts the local service so the interface and the API share an origin.
     proxy: {
       "/api": {

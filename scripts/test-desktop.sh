@@ -80,6 +80,7 @@ const checks = [
   ["outside https address went to the opener", opened.includes("https://example.org/outside?from=location"), opened],
   ["target=_blank link went to the opener", opened.includes("https://example.org/blank-link"), opened],
   ["Ctrl-click on a mailto link went to the opener", opened.includes("mailto:team@example.org"), opened],
+  ["plain mailto click went to the opener", opened.includes("mailto:plain@example.org"), opened],
   ["cancelled and file: clicks stayed with the page",
     !opened.some((u) => /cancelled|^file:/.test(u)), opened],
   ["window kept the interface", r.urlAfterOutside === "tarvel-app://app/index.html" && r.hostAfterOutside, r.urlAfterOutside],

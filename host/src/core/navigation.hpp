@@ -9,7 +9,8 @@ enum class NavigationAction {
   ignore,         // cancelled, nothing else happens
 };
 
-// Top-level navigation of the window: only local and internal addresses stay inside.
+// Top-level navigation of the window: only local and internal addresses stay inside; outside web
+// addresses and mail/phone addresses go to the system; other schemes are left to the web view.
 NavigationAction decide_navigation(std::string_view url);
 
 // A page asked for a new window: web, mail and phone addresses go to the system handler;

@@ -210,6 +210,7 @@ class GtkBackend final : public Platform {
     g_signal_connect(view_, "notify::title", G_CALLBACK(&GtkBackend::on_title), this);
     g_signal_connect(view_, "script-dialog", G_CALLBACK(&GtkBackend::on_script_dialog), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkBackend::on_load_changed), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(&GtkBackend::on_load_failed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason, gpointer) {
                        std::cerr << "[tarvel] the web process ended; reloading\n";
                        webkit_web_view_reload(v);
@@ -332,6 +333,16 @@ class GtkBackend final : public Platform {
       self->test_started_ = true;
       self->run_test_script();
     }
+  }
+
+  // Once the interface is shown, a failed navigation keeps it instead of showing an error page.
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    auto* self = static_cast<GtkBackend*>(data);
+    if (self->committed_uri_.empty()) return FALSE;
+    if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
+        !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+      std::cerr << "[tarvel] could not open " << uri << ": " << error->message << "\n";
+    return TRUE;
   }
 
   static gboolean on_instance(gint, GIOCondition, gpointer data) {

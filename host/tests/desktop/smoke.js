@@ -31,6 +31,7 @@ const clickLink = (attrs, init, cancel) => {
   a.remove();
 };
 clickLink({ href: "mailto:team@example.org" }, { ctrlKey: true });
+clickLink({ href: "mailto:plain@example.org" }, {});
 clickLink({ href: "https://example.org/cancelled", target: "_blank" }, {}, true);
 clickLink({ href: "file:///tmp/x.txt", target: "_blank" }, {});
 await sleep(1000);

@@ -2,10 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "tarvel/bridge/registry.hpp"
 #include "tarvel/mail/ids.hpp"
@@ -59,12 +58,17 @@ void BM_ThreadSummaries10kThroughBridge(benchmark::State& state) {
   for (const auto& messages : threads) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& m : messages) {
-      list.push_back({{"id", m.id}, {"accountId", m.accountId}, {"threadId", m.threadId},
+      list.push_back({{"id", m.id},
+                      {"accountId", m.accountId},
+                      {"threadId", m.threadId},
                       {"from", {{"email", m.from.email}, {"name", *m.from.name}}},
                       {"to", {{{"email", m.to[0].email}}, {{"email", m.to[1].email}}}},
-                      {"subject", m.subject}, {"bodyText", m.bodyText},
-                      {"attachments", nlohmann::json::array()}, {"receivedAt", m.receivedAt},
-                      {"status", *m.status}, {"labels", *m.labels}});
+                      {"subject", m.subject},
+                      {"bodyText", m.bodyText},
+                      {"attachments", nlohmann::json::array()},
+                      {"receivedAt", m.receivedAt},
+                      {"status", *m.status},
+                      {"labels", *m.labels}});
     }
     args.push_back(nlohmann::json{{"messages", list}}.dump());
   }
@@ -77,8 +81,9 @@ void BM_ThreadSummaries10kThroughBridge(benchmark::State& state) {
 BENCHMARK(BM_ThreadSummaries10kThroughBridge)->Unit(benchmark::kMillisecond);
 
 void BM_ConnectionIdOf(benchmark::State& state) {
-  const std::vector<std::string> ids = {"gmail:conn-7f3a:18c2b9e4a1d0f5e3", "outlook:c-2:AAMkAGI2TG93AAA=",
-                                        "udraft-thr-d-1797327000000", "imap:conn:x", "thr-001"};
+  const std::vector<std::string> ids = {
+      "gmail:conn-7f3a:18c2b9e4a1d0f5e3",
+      "outlook:c-2:AAMkAGI2TG93AAA=", "udraft-thr-d-1797327000000", "imap:conn:x", "thr-001"};
   for (auto _ : state) {
     for (const auto& id : ids) benchmark::DoNotOptimize(tarvel::mail::connectionIdOf(id));
   }

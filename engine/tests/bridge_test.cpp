@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "tarvel/bridge/args.hpp"
 #include "tarvel/bridge/c_api.h"
@@ -31,8 +30,10 @@ TEST(Bridge, MalformedCallsAnswerErrorValues) {
       {"engine.version", "null", "bad_arguments", "the arguments must be a JSON object"},
       {"engine.nope", "{}", "unknown_function", "unknown function: engine.nope"},
       {"", "{}", "unknown_function", "unknown function: "},
-      {"mail.labelUnder", "{\"label\":\"a\"}", "bad_arguments", "path is missing: expected a string"},
-      {"mail.labelUnder", "{\"label\":1,\"path\":\"a\"}", "bad_arguments", "label must be a string"},
+      {"mail.labelUnder", "{\"label\":\"a\"}", "bad_arguments",
+       "path is missing: expected a string"},
+      {"mail.labelUnder", "{\"label\":1,\"path\":\"a\"}", "bad_arguments",
+       "label must be a string"},
       {"mail.inLinkedMailboxScope", "{\"thread\":[],\"accounts\":[]}", "bad_arguments",
        "thread must be an object"},
       {"mail.linkedMailboxes", "{\"accounts\":[{\"id\":\"a\",\"providerConnectionId\":7}]}",
@@ -51,6 +52,22 @@ TEST(Bridge, MalformedCallsAnswerErrorValues) {
   }
 }
 
+TEST(Bridge, RefusesNestingDeeperThanAnyRecord) {
+  // Echoing deep input back (linked mailboxes return whole accounts) would exhaust the stack.
+  const auto accountsAt = [](int depth) {
+    return R"({"accounts":[{"id":"a","x":)" + std::string(depth - 3, '[') +
+           std::string(depth - 3, ']') + "}]}";
+  };
+  EXPECT_EQ(json::parse(engineRegistry().call("mail.linkedMailboxes", accountsAt(256))).size(), 1u);
+  EXPECT_EQ(
+      json::parse(engineRegistry().call("mail.linkedMailboxes", accountsAt(100'000))),
+      json::parse(
+          R"({"error":{"code":"bad_json","message":"the arguments are nested deeper than 256"}})"));
+  // Brackets inside strings do not count.
+  const std::string inString = R"({"label":")" + std::string(1000, '[') + R"(\"{","path":"x"})";
+  EXPECT_EQ(json::parse(engineRegistry().call("mail.labelUnder", inString)), false);
+}
+
 TEST(Bridge, AnswersValues) {
   struct Row {
     const char* name;
@@ -65,16 +82,18 @@ TEST(Bridge, AnswersValues) {
       {"time.format", R"({"ms":1797327000123.9})", "2026-12-15T09:30:00.123Z"},
       {"time.parse", R"({"time":"2026-12-15T10:30:00+01:00"})", 1797327000000},
       {"time.canonical", R"({"time":"2026-12-15"})", "2026-12-15T00:00:00.000Z"},
-      {"ids.make", R"({"prefix":"acc","ms":1797327000000,"random":"k3x9"})", "acc-1797327000000-k3x9"},
+      {"ids.make", R"({"prefix":"acc","ms":1797327000000,"random":"k3x9"})",
+       "acc-1797327000000-k3x9"},
       {"ids.make", R"({"prefix":"rem","ms":1797327000000})", "rem-1797327000000"},
-      {"mail.accountShortLabel", R"({"account":{"id":"a","email":"jij@Voorbeeld.NL"}})", "voorbeeld.nl"},
+      {"mail.accountShortLabel", R"({"account":{"id":"a","email":"jij@Voorbeeld.NL"}})",
+       "voorbeeld.nl"},
       {"mail.acceptsSubfolderRestriction", R"({"folder":"inbox"})", false},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(json::parse(engineRegistry().call(r.name, r.args)), r.result) << r.name << r.args;
   }
-  const json ids = json::parse(
-      engineRegistry().call("ids.make", R"({"prefix":"acc","ms":1,"random":"AB"})"));
+  const json ids =
+      json::parse(engineRegistry().call("ids.make", R"({"prefix":"acc","ms":1,"random":"AB"})"));
   EXPECT_EQ(ids["error"]["message"], "random must hold base-36 characters (0-9, a-z) only");
 }
 
@@ -86,29 +105,40 @@ TEST(Bridge, BytesCalls) {
   };
   // RFC 4648 vectors, and the inline fields only for inline attachments.
   const std::vector<Row> rows = {
-      {"", R"({"filename":"a","mimeType":"text/plain"})",
+      {"",
+       R"({"filename":"a","mimeType":"text/plain"})",
        {{"filename", "a"}, {"mimeType", "text/plain"}, {"contentBase64", ""}}},
-      {"f", R"({"filename":"a"})", {{"filename", "a"}, {"mimeType", ""}, {"contentBase64", "Zg=="}}},
-      {"fo", R"({"filename":"a","contentId":"c1"})",
+      {"f",
+       R"({"filename":"a"})",
+       {{"filename", "a"}, {"mimeType", ""}, {"contentBase64", "Zg=="}}},
+      {"fo",
+       R"({"filename":"a","contentId":"c1"})",
        {{"filename", "a"}, {"mimeType", ""}, {"contentBase64", "Zm8="}}},
-      {"foobar", R"({"filename":"logo.png","mimeType":"image/png","isInline":true,"contentId":"c1"})",
-       {{"filename", "logo.png"}, {"mimeType", "image/png"}, {"contentBase64", "Zm9vYmFy"},
-        {"isInline", true}, {"contentId", "c1"}}},
-      {std::string("\xFF\x00\xFE", 3), R"({"filename":"b","isInline":true})",
+      {"foobar",
+       R"({"filename":"logo.png","mimeType":"image/png","isInline":true,"contentId":"c1"})",
+       {{"filename", "logo.png"},
+        {"mimeType", "image/png"},
+        {"contentBase64", "Zm9vYmFy"},
+        {"isInline", true},
+        {"contentId", "c1"}}},
+      {std::string("\xFF\x00\xFE", 3),
+       R"({"filename":"b","isInline":true})",
        {{"filename", "b"}, {"mimeType", ""}, {"contentBase64", "/wD+"}, {"isInline", true}}},
   };
   for (const auto& r : rows) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(r.bytes.data());
     EXPECT_EQ(json::parse(engineRegistry().callBytes("mail.serializeAttachment",
-                                                      Bytes(data, r.bytes.size()), r.args)),
+                                                     Bytes(data, r.bytes.size()), r.args)),
               r.result)
         << r.args;
   }
   const auto err = [](const char* name, const char* args) {
     return json::parse(engineRegistry().callBytes(name, {}, args))["error"];
   };
-  EXPECT_EQ(err("mail.serializeAttachment", "{"), json({{"code", "bad_json"}, {"message", "the arguments are not valid JSON"}}));
-  EXPECT_EQ(err("mail.serializeAttachment", "{}")["message"], "filename is missing: expected a string");
+  EXPECT_EQ(err("mail.serializeAttachment", "{"),
+            json({{"code", "bad_json"}, {"message", "the arguments are not valid JSON"}}));
+  EXPECT_EQ(err("mail.serializeAttachment", "{}")["message"],
+            "filename is missing: expected a string");
   EXPECT_EQ(err("engine.version", "{}")["message"], "engine.version takes no bytes: use call");
   EXPECT_EQ(err("nope", "{}")["code"], "unknown_function");
 }
@@ -118,9 +148,11 @@ TEST(Bridge, CatchesWhatAFunctionThrowsAndRefusesDuplicates) {
   r.add("boom", [](const Json&) -> Result<Json> { throw std::runtime_error("kapot"); });
   r.add("deep", [](const Json& args) -> Result<Json> { return Json(args.at("x").at(3)); });
   r.add("fail", [](const Json&) -> Result<Json> { return Error{"own_code", "own message"}; });
-  EXPECT_EQ(json::parse(r.call("boom", "{}")), json::parse(R"({"error":{"code":"internal","message":"kapot"}})"));
+  EXPECT_EQ(json::parse(r.call("boom", "{}")),
+            json::parse(R"({"error":{"code":"internal","message":"kapot"}})"));
   EXPECT_EQ(json::parse(r.call("deep", "{}"))["error"]["code"], "internal");
-  EXPECT_EQ(json::parse(r.call("fail", "{}")), json::parse(R"({"error":{"code":"own_code","message":"own message"}})"));
+  EXPECT_EQ(json::parse(r.call("fail", "{}")),
+            json::parse(R"({"error":{"code":"own_code","message":"own message"}})"));
   EXPECT_THROW(r.add("boom", [](const Json&) -> Result<Json> { return Json(); }), std::logic_error);
   EXPECT_THROW(r.addBytes("fail", [](Bytes, const Json&) -> Result<Json> { return Json(); }),
                std::logic_error);

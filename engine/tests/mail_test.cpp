@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "tarvel/bridge/registry.hpp"
 #include "tarvel/mail/folders.hpp"
@@ -46,10 +45,12 @@ json threadFixture() {
                       "  Laatste\n\n bericht\t hier ");
   last["status"] = "unread";
   last["labels"] = json::array({"vip", "SENT"});
-  json withFile = message("m2", "2026-12-15T09:00:00Z", "me@example.nl", {"ann@example.nl", "bob@example.nl"});
+  json withFile =
+      message("m2", "2026-12-15T09:00:00Z", "me@example.nl", {"ann@example.nl", "bob@example.nl"});
   withFile["attachments"] = json::array({{{"id", "a1"}, {"filename", "x.pdf"}}});
-  return json::array({last, withFile,
-                      message("m1", "2026-12-15T08:59:59.999Z", "ann@example.nl", {"me@example.nl"})});
+  return json::array(
+      {last, withFile,
+       message("m1", "2026-12-15T08:59:59.999Z", "ann@example.nl", {"me@example.nl"})});
 }
 
 TEST(ThreadSummary, BuildsTheSummaryFromMessages) {
@@ -62,11 +63,13 @@ TEST(ThreadSummary, BuildsTheSummaryFromMessages) {
   // Where each address first occurs, one entry each.
   std::vector<std::string> emails;
   for (const auto& p : t["participants"]) emails.push_back(p["email"]);
-  EXPECT_EQ(emails, (std::vector<std::string>{"ann@example.nl", "me@example.nl", "bob@example.nl"}));
+  EXPECT_EQ(emails,
+            (std::vector<std::string>{"ann@example.nl", "me@example.nl", "bob@example.nl"}));
   EXPECT_EQ(t["lastActiveAt"], "2026-12-15T09:30:00.000Z");  // rewritten to the canonical form
   EXPECT_EQ(t["latestStatus"], "unread");
   EXPECT_EQ(t["latestLabels"], json::array({"vip", "SENT"}));
-  EXPECT_EQ(t["latestFrom"], json({{"email", "ann@example.nl"}, {"name", "Name of ann@example.nl"}}));
+  EXPECT_EQ(t["latestFrom"],
+            json({{"email", "ann@example.nl"}, {"name", "Name of ann@example.nl"}}));
   EXPECT_EQ(t["latestSnippet"], "Laatste bericht hier");
   EXPECT_EQ(t["hasAttachments"], true);
   EXPECT_EQ(t["aiSummary"], nullptr);
@@ -86,13 +89,11 @@ TEST(ThreadSummary, ParticipantHoldsTheRecordOfItsLastOccurrence) {
 }
 
 TEST(ThreadSummary, KeepsWhatTheExistingSummaryHolds) {
-  json existing = {{"id", "thr-001"},
-                   {"accountId", "acc-default"},
-                   {"subject", "Kept subject"},
-                   {"aiSummary", {{"text", "Samenvatting"}, {"confidence", 80}}},
-                   {"isMuted", true},
-                   {"folder", "inbox"},
-                   {"searchSnippet", "stale"}};
+  json existing = {
+      {"id", "thr-001"},           {"accountId", "acc-default"},
+      {"subject", "Kept subject"}, {"aiSummary", {{"text", "Samenvatting"}, {"confidence", 80}}},
+      {"isMuted", true},           {"folder", "inbox"},
+      {"searchSnippet", "stale"}};
   json t = call("mail.threadSummary", {{"messages", threadFixture()}, {"existing", existing}});
   EXPECT_EQ(t["id"], "thr-001");
   EXPECT_EQ(t["accountId"], "acc-default");
@@ -118,7 +119,8 @@ TEST(ThreadSummary, SnippetIsCutAt200Utf16Units) {
 TEST(ThreadSummary, OptionalFieldsAndEqualTimes) {
   // Equal times keep the given order; absent status/labels stay absent; unreadable time kept as is.
   json a = {{"id", "a"}, {"from", {{"email", "x@x.nl"}}}, {"receivedAt", "2026-01-01T00:00:00Z"}};
-  json b = {{"id", "b"}, {"from", {{"email", "y@x.nl"}}}, {"receivedAt", "2026-01-01T00:00:00.000Z"}};
+  json b = {
+      {"id", "b"}, {"from", {{"email", "y@x.nl"}}}, {"receivedAt", "2026-01-01T00:00:00.000Z"}};
   json t = call("mail.threadSummary", {{"messages", {a, b}}});
   EXPECT_EQ(t["mailIds"], json::array({"a", "b"}));
   EXPECT_FALSE(t.contains("latestStatus"));
@@ -163,14 +165,10 @@ TEST(Ids, ConnectionIdOfAnId) {
     std::optional<std::string_view> connection;
   };
   const std::vector<Row> rows = {
-      {"gmail:conn-1:abc", "conn-1"},
-      {"outlook:c2:AAMk:with:colons", "c2"},
-      {"gmail::abc", std::nullopt},
-      {"imap:conn-1:abc", std::nullopt},
-      {"gmail:conn-1", std::nullopt},
-      {"udraft-thr-gmail:conn-1:abc", std::nullopt},
-      {"thr-001", std::nullopt},
-      {"Gmail:conn-1:abc", std::nullopt},
+      {"gmail:conn-1:abc", "conn-1"}, {"outlook:c2:AAMk:with:colons", "c2"},
+      {"gmail::abc", std::nullopt},   {"imap:conn-1:abc", std::nullopt},
+      {"gmail:conn-1", std::nullopt}, {"udraft-thr-gmail:conn-1:abc", std::nullopt},
+      {"thr-001", std::nullopt},      {"Gmail:conn-1:abc", std::nullopt},
       {"gmail:conn-1:", "conn-1"},
   };
   for (const auto& r : rows) EXPECT_EQ(connectionIdOf(r.id), r.connection) << r.id;
@@ -208,9 +206,10 @@ TEST(Mailbox, ScopeForms) {
 }
 
 TEST(Mailbox, LinkedMailboxesKeepTheWholeAccount) {
-  json accounts = json::array({{{"id", "a"}, {"email", "a@x.nl"}, {"color", "#14b8a6"}},
-                               {{"id", "b"}, {"providerConnectionId", "conn-b"}, {"color", "#000000"}},
-                               {{"id", "c"}, {"providerConnectionId", ""}}});
+  json accounts =
+      json::array({{{"id", "a"}, {"email", "a@x.nl"}, {"color", "#14b8a6"}},
+                   {{"id", "b"}, {"providerConnectionId", "conn-b"}, {"color", "#000000"}},
+                   {{"id", "c"}, {"providerConnectionId", ""}}});
   EXPECT_EQ(call("mail.linkedMailboxes", {{"accounts", accounts}}), json::array({accounts[1]}));
   accounts.erase(1);
   EXPECT_EQ(call("mail.linkedMailboxes", {{"accounts", accounts}}), accounts);
@@ -237,17 +236,19 @@ TEST(Folders, ViewToFolderAndSubfolderRestriction) {
     const char* folder;
   };
   const std::vector<Row> rows = {
-      {"archive", "archive"}, {"sent", "sent"},   {"drafts", "drafts"},
-      {"spam", "spam"},       {"trash", "trash"}, {"outlook-inbox-subfolders", "outlook_mailbox_nested"},
-      {"inbox", "inbox"},     {"vip", "inbox"},   {"label", "inbox"},
+      {"archive", "archive"}, {"sent", "sent"},
+      {"drafts", "drafts"},   {"spam", "spam"},
+      {"trash", "trash"},     {"outlook-inbox-subfolders", "outlook_mailbox_nested"},
+      {"inbox", "inbox"},     {"vip", "inbox"},
+      {"label", "inbox"},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(folderForView(r.view, "outlook_mailbox_nested"), r.folder) << r.view;
   }
   EXPECT_EQ(call("mail.folderForView", {{"view", "outlook-inbox-subfolders"}}), "inbox_nested");
 
-  for (const char* f : {"inbox_nested", "outlook_mailbox_nested", "drafts", "sent", "archive",
-                        "trash", "spam"}) {
+  for (const char* f :
+       {"inbox_nested", "outlook_mailbox_nested", "drafts", "sent", "archive", "trash", "spam"}) {
     EXPECT_TRUE(acceptsSubfolderRestriction(f)) << f;
   }
   for (const char* f : {"inbox", "", "Sent"}) EXPECT_FALSE(acceptsSubfolderRestriction(f)) << f;
@@ -270,8 +271,13 @@ TEST(Labels, UnderPathAndMarkers) {
             (LabelMarkers{.newsletter = true, .vip = true, .sent = true}));
   EXPECT_EQ(labelMarkers({"sent", "VIP", "vipper", "drafts"}), LabelMarkers{});
   EXPECT_EQ(call("mail.labelMarkers", {{"labels", {"automated", "draft", "scheduled"}}}),
-            json({{"newsletter", false}, {"automated", true}, {"bulk", true}, {"vip", false},
-                  {"draft", true}, {"sent", false}, {"scheduled", true}}));
+            json({{"newsletter", false},
+                  {"automated", true},
+                  {"bulk", true},
+                  {"vip", false},
+                  {"draft", true},
+                  {"sent", false},
+                  {"scheduled", true}}));
 }
 
 }  // namespace

@@ -34,9 +34,11 @@ TEST(Text, CollapsesJavaScriptWhitespace) {
   };
   const std::vector<Row> rows = {
       {"  Hallo \n\n  wereld\t! ", "Hallo wereld !"},
-      {"a\xC2\xA0\xC2\xA0" "b", "a b"},             // no-break spaces
+      {"a\xC2\xA0\xC2\xA0"
+       "b",
+       "a b"},                                            // no-break spaces
       {"\xE2\x80\xA8x\xE3\x80\x80y\xEF\xBB\xBF", "x y"},  // line separator, ideographic space, BOM
-      {"\xE2\x80\x8B", "\xE2\x80\x8B"},              // zero-width space is not \s
+      {"\xE2\x80\x8B", "\xE2\x80\x8B"},                   // zero-width space is not \s
       {" \r\n\t ", ""},
   };
   for (const auto& r : rows) EXPECT_EQ(collapseWhitespace(r.in), r.out) << r.in;
@@ -51,9 +53,12 @@ TEST(Text, LowerCasesAccentedLetters) {
       {"Example.NL", "example.nl"},
       {"\xC3\x89\xC3\x8B\xC3\x8F", "\xC3\xA9\xC3\xAB\xC3\xAF"},  // ÉËÏ
       {"\xC3\x97", "\xC3\x97"},                                  // × has no lower case
-      {"\xC5\x81\xC3\x93" "D\xC5\xB9", "\xC5\x82\xC3\xB3" "d\xC5\xBA"},  // ŁÓDŹ
-      {"\xC5\xB8", "\xC3\xBF"},                                  // Ÿ
-      {"\xCE\xA3\xD0\x96", "\xCF\x83\xD0\xB6"},                  // Σ Ж
+      {"\xC5\x81\xC3\x93"
+       "D\xC5\xB9",
+       "\xC5\x82\xC3\xB3"
+       "d\xC5\xBA"},                             // ŁÓDŹ
+      {"\xC5\xB8", "\xC3\xBF"},                  // Ÿ
+      {"\xCE\xA3\xD0\x96", "\xCF\x83\xD0\xB6"},  // Σ Ж
   };
   for (const auto& r : rows) EXPECT_EQ(toLower(r.in), r.out) << r.in;
 }

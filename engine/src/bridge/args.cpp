@@ -72,7 +72,8 @@ std::int64_t Reader::integer(std::string_view field) const {
   const json* v = find(field);
   if (v != nullptr && (v->is_number_integer() || v->is_number_unsigned())) {
     if (v->is_number_unsigned() &&
-        v->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        v->get<std::uint64_t>() >
+            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
       fail(field, "an integer in range");
     }
     return v->get<std::int64_t>();

@@ -34,5 +34,4 @@ char* tarvel_call_bytes(const char* name, const uint8_t* bytes, size_t len, cons
 }
 
 void tarvel_free(char* text) { std::free(text); }
-
 }

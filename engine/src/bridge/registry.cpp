@@ -17,8 +17,35 @@ std::string resultText(const Result<Json>& result) {
   return result.value().dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// Copying and writing JSON recurse; deeper input than any record has would exhaust the stack.
+constexpr int kMaxNesting = 256;
+
+bool nestedTooDeeply(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 Result<Json> parseArgs(std::string_view text) {
   if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return Json::object();
+  if (nestedTooDeeply(text)) {
+    return Error{kBadJson, "the arguments are nested deeper than " + std::to_string(kMaxNesting)};
+  }
   Json args = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (args.is_discarded()) return Error{kBadJson, "the arguments are not valid JSON"};
   if (!args.is_object()) return Error{kBadArguments, "the arguments must be a JSON object"};

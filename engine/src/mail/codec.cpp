@@ -6,9 +6,7 @@ using bridge::ArgumentError;
 using bridge::Reader;
 using nlohmann::json;
 
-Participant decodeParticipant(const Reader& r) {
-  return {r.string("email"), r.optString("name")};
-}
+Participant decodeParticipant(const Reader& r) { return {r.string("email"), r.optString("name")}; }
 
 std::vector<std::string> decodeStrings(const Reader& r, std::string_view field) {
   const json& arr = r.array(field);

@@ -1,9 +1,8 @@
 #pragma once
 // JSON <-> mail records, with argument errors that name the field.
 
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "tarvel/bridge/args.hpp"
 #include "tarvel/mail/model.hpp"

@@ -22,7 +22,8 @@ Result<Json> threadSummary(const Json& json) {
   std::vector<mail::Message> messages;
   messages.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
-    messages.push_back(mail::detail::decodeMessage(args.element("messages", list, i).requireObject()));
+    messages.push_back(
+        mail::detail::decodeMessage(args.element("messages", list, i).requireObject()));
   }
   std::optional<mail::Thread> existing;
   if (args.has("existing")) existing = mail::detail::decodeExistingThread(args.object("existing"));
@@ -83,8 +84,9 @@ Result<Json> labelUnder(const Json& json) {
 
 Result<Json> labelMarkers(const Json& json) {
   auto m = mail::labelMarkers(mail::detail::decodeStrings(Reader(json), "labels"));
-  return Json{{"newsletter", m.newsletter}, {"automated", m.automated}, {"bulk", m.bulk()},
-              {"vip", m.vip},               {"draft", m.draft},         {"sent", m.sent},
+  return Json{{"newsletter", m.newsletter}, {"automated", m.automated},
+              {"bulk", m.bulk()},           {"vip", m.vip},
+              {"draft", m.draft},           {"sent", m.sent},
               {"scheduled", m.scheduled}};
 }
 

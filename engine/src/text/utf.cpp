@@ -13,7 +13,11 @@ struct Decoded {
 // Decodes one code point at s[i]; tolerant of broken input (one byte, U+FFFD).
 Decoded decode(std::string_view s, std::size_t i) {
   auto b = static_cast<unsigned char>(s[i]);
-  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  std::size_t len = b < 0x80           ? 1
+                    : (b >> 5) == 0x6  ? 2
+                    : (b >> 4) == 0xE  ? 3
+                    : (b >> 3) == 0x1E ? 4
+                                       : 0;
   if (len == 0 || i + len > s.size()) return {0xFFFD, 1};
   if (len == 1) return {b, 1};
   char32_t cp = b & (0x7F >> len);
@@ -45,20 +49,18 @@ void encode(char32_t cp, std::string& out) {
 
 // JavaScript's \s: WhiteSpace and LineTerminator.
 bool isJsSpace(char32_t c) {
-  switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
+  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  if (c >= 0x2000 && c <= 0x200A) return true;
+  return c == 0xA0 || c == 0x1680 || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000 || c == 0xFEFF;
 }
 
 char32_t lowerOf(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
   if (c >= 0x100 && c <= 0x17F) {
-    if (c == 0x130) return 'i';  // JavaScript gives i + combining dot; the dot carries no meaning here
+    // JavaScript gives i and a combining dot; the dot carries no meaning in an address.
+    if (c == 0x130) return 'i';
     if (c == 0x178) return 0xFF;
     bool evenUpper = (c <= 0x137) || (c >= 0x14A && c <= 0x177);
     bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);

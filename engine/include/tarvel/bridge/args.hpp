@@ -3,12 +3,11 @@
 // by its path ("messages[2].from.email"); the registry turns it into a "bad_arguments" value.
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace tarvel::bridge {
 

@@ -1,6 +1,7 @@
 #ifndef TARVEL_BRIDGE_C_API_H
 #define TARVEL_BRIDGE_C_API_H
-/* Engine calls over plain C: answers are JSON texts owned by the caller (release with tarvel_free). */
+/* Engine calls over plain C: answers are JSON texts owned by the caller (release with tarvel_free).
+ */
 
 #include <stddef.h>
 #include <stdint.h>

@@ -2,11 +2,10 @@
 // The mail records the engine reads and builds. Field names follow the wire names.
 
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace tarvel::mail {
 

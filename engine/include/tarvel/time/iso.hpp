@@ -1,6 +1,7 @@
 #pragma once
 // The one canonical time form the client writes: "2026-12-15T09:30:00.000Z" (UTC, milliseconds),
-// so that comparing the strings compares the times. Pure calendar arithmetic: no time zone, no clock.
+// so that comparing the strings compares the times. Pure calendar arithmetic: no time zone, no
+// clock.
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
 import { addressQuery, readAddress } from "./address";
 import { cleanup, inAct, render } from "./renderForTest";
-import { initialUiFields, useUiStore,type View } from "./UiStore";
+import { initialUiFields, useUiStore, type View } from "./UiStore";
 import { useAddressSync } from "./useAddressSync";
 
 function Synced() {

@@ -1,0 +1,28 @@
+import type { ReactNode } from "react";
+
+import { useT } from "../../i18n";
+import { useSessionStore } from "../../service/session/SessionStore";
+import { OnboardingScreen } from "../onboarding/OnboardingScreen";
+import { syncAccountsFromConnections } from "../onboarding/settingsSeam";
+import { useReturnHandling } from "../onboarding/useReturnHandling";
+
+/** Signed-in users need a mailbox: onboarding until one is connected. Guests pass through. */
+export function ConnectionGate({ children }: { children: ReactNode }) {
+  const t = useT();
+  const status = useSessionStore((s) => s.status);
+  const loaded = useSessionStore((s) => s.connectionsLoaded);
+  const count = useSessionStore((s) => s.connections.length);
+  useReturnHandling();
+  syncAccountsFromConnections();
+
+  if (status !== "authenticated") return children;
+  if (!loaded) {
+    return (
+      <main className="gate-screen" aria-busy="true">
+        <p>{t("onboarding.connectionsLoading")}</p>
+      </main>
+    );
+  }
+  if (count === 0) return <OnboardingScreen />;
+  return children;
+}

@@ -1,0 +1,109 @@
+import { useEffect, useState } from "react";
+
+import { useT } from "../../i18n";
+import { useSessionStore } from "../../service/session/SessionStore";
+import { toasts } from "../toast/ToastStore";
+import { type MailProviderKind, useUiStore } from "../ui/UiStore";
+import {
+  connectMailbox,
+  type OauthAvailability,
+  PROVIDER_NAME,
+  readOauthAvailability,
+} from "./oauth";
+import { SyncWindowDialog } from "./SyncWindowDialog";
+
+const UNCONFIGURED_MS = 5200;
+
+function ProviderButton({
+  provider,
+  availability,
+  disabled,
+  onPick,
+}: {
+  provider: MailProviderKind;
+  availability: OauthAvailability | null;
+  disabled: boolean;
+  onPick: () => void;
+}) {
+  const t = useT();
+  const unconfigured = availability !== null && !availability[provider];
+  return (
+    <button type="button" className="choice" disabled={disabled || unconfigured} onClick={onPick}>
+      <strong>{t(`onboarding.${provider}`)}</strong>
+      <span>
+        {t(unconfigured ? `onboarding.${provider}NotConfigured` : `onboarding.${provider}Ok`)}
+      </span>
+    </button>
+  );
+}
+
+/** Signed in without any mailbox: connect Gmail or Outlook. */
+export function OnboardingScreen() {
+  const t = useT();
+  const user = useSessionStore((s) => s.user);
+  const logout = useSessionStore((s) => s.logout);
+  const handoff = useUiStore((s) => s.oauthHandoff);
+  const [availability, setAvailability] = useState<OauthAvailability | null>(null);
+  const [choosing, setChoosing] = useState<MailProviderKind | null>(null);
+
+  useEffect(() => {
+    let current = true;
+    void readOauthAvailability().then((found) => {
+      if (current) setAvailability(found);
+    });
+    return () => {
+      current = false;
+    };
+  }, []);
+
+  const choose = (provider: MailProviderKind, months: number) => {
+    setChoosing(null);
+    connectMailbox(provider, {
+      availability,
+      months,
+      onUnconfigured: () =>
+        toasts.push({
+          message: `${PROVIDER_NAME[provider]}-koppeling is op deze server nog niet geconfigureerd — vraag je beheerder om OAuth in te stellen.`,
+          durationMs: UNCONFIGURED_MS,
+        }),
+    });
+  };
+
+  const name = user?.displayName?.trim() ?? "";
+  return (
+    <main className="gate-screen">
+      <section className="card onboarding" aria-labelledby="onboarding-title">
+        <img src="/tarvel-logo-nav-trimmed.png" alt="Tarvel" height={28} />
+        <h1 id="onboarding-title">{t("onboarding.title")}</h1>
+        <p className="lead">
+          {name === "" ? t("onboarding.welcomeAnon") : t("onboarding.welcome", { name })}
+          {t("onboarding.lead")}
+        </p>
+        <div className="choice-list">
+          {(["gmail", "outlook"] as const).map((provider) => (
+            <ProviderButton
+              key={provider}
+              provider={provider}
+              availability={availability}
+              disabled={handoff !== null}
+              onPick={() => setChoosing(provider)}
+            />
+          ))}
+        </div>
+        <p className="fineprint">
+          {t("onboarding.signedInAs")} <strong>{user?.email}</strong> ·{" "}
+          <button type="button" className="link-button" onClick={() => void logout()}>
+            {t("onboarding.logout")}
+          </button>
+        </p>
+      </section>
+      {choosing !== null && (
+        <SyncWindowDialog
+          provider={choosing}
+          onChoose={(months) => choose(choosing, months)}
+          onCancel={() => setChoosing(null)}
+        />
+      )}
+    </main>
+  );
+}

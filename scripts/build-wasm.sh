@@ -3,9 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export NODE_PATH=/usr/share/nodejs
-# Debian's emscripten keeps its cache under the user's home; keep it writable and local.
-export EM_CACHE="${EM_CACHE:-$PWD/build/emcache}"
-mkdir -p "$EM_CACHE" web/generated
+# Debian's emscripten ships a prebuilt, frozen system-library cache: use it as it is.
+mkdir -p web/generated
 if [ ! -f build/wasm/CMakeCache.txt ]; then
   emcmake cmake -S engine -B build/wasm -DCMAKE_BUILD_TYPE=Release -DTARVEL_BUILD_TESTS=OFF -DTARVEL_BUILD_BENCH=OFF >/dev/null
 fi

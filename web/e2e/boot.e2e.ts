@@ -13,22 +13,23 @@ describe("boot", () => {
       await expect(page.title()).resolves.toBe("Tarvel");
       await expect(page.locator("html").getAttribute("lang")).resolves.toBe("nl");
       await expect(page.locator("#root > *").count()).resolves.toBeGreaterThan(0);
-      await page.getByText("Service bereikbaar").waitFor();
+      await page.getByText("Welkom terug.").waitFor();
 
       const axe = await new AxeBuilder({ page }).analyze();
       const serious = axe.violations.filter(
         (v) => v.impact === "serious" || v.impact === "critical",
       );
       expect(serious.map((v) => `${v.id}: ${v.help}`)).toEqual([]);
-      expect(app.errors).toEqual([]);
+      // Signed out, the session check answers 401, which Chromium logs as a failed load.
+      expect(app.errors.filter((e) => !e.includes("status of 401"))).toEqual([]);
       await saveScreenshot(page, `boot-${colorScheme}`);
     },
   );
 
-  it("asks the service for its health without a bearer when signed out", async () => {
+  it("asks the service for the session without a bearer when signed out", async () => {
     const app = await openApp("/");
-    await expect.poll(() => requestsTo(app, "/api/health").length).toBeGreaterThan(0);
-    for (const request of requestsTo(app, "/api/health")) {
+    await expect.poll(() => requestsTo(app, "/api/users/me").length).toBeGreaterThan(0);
+    for (const request of requestsTo(app, "/api/users/me")) {
       const headers = await request.allHeaders();
       expect(headers.authorization).toBeUndefined();
     }
@@ -36,9 +37,9 @@ describe("boot", () => {
 
   it("sends the stored session token to the service and nowhere else", async () => {
     const app = await openApp("/", { localStorage: { tarvel_session_token: "e2e-token" } });
-    await expect.poll(() => requestsTo(app, "/api/health").length).toBeGreaterThan(0);
-    const [health] = requestsTo(app, "/api/health");
-    expect((await health?.allHeaders())?.authorization).toBe("Bearer e2e-token");
+    await expect.poll(() => requestsTo(app, "/api/users/me").length).toBeGreaterThan(0);
+    const [me] = requestsTo(app, "/api/users/me");
+    expect((await me?.allHeaders())?.authorization).toBe("Bearer e2e-token");
 
     // A plain fetch goes through the same hook; a look-alike path must not get the token.
     await app.page.evaluate(() => fetch("/apix").catch(() => undefined));

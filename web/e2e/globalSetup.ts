@@ -13,6 +13,7 @@ import { defaultServiceBinary, type LocalService, startLocalService } from "./lo
 declare module "vitest" {
   export interface ProvidedContext {
     serviceUrl: string;
+    serviceDataDir: string;
     browserEndpoint: string;
   }
 }
@@ -26,6 +27,8 @@ export default async function setup(project: TestProject) {
     binary: defaultServiceBinary(webDir),
     webRoot: join(webDir, "dist"),
     logFile: join(resultsDir, "localservice.log"),
+    // Sign-ups in the tests need no protection against guessing; the full cost only slows them.
+    extraArgs: ["--password-hash", "fast"],
   });
   let browser;
   try {
@@ -35,6 +38,7 @@ export default async function setup(project: TestProject) {
     throw error;
   }
   project.provide("serviceUrl", service.url);
+  project.provide("serviceDataDir", service.dataDir);
   project.provide("browserEndpoint", browser.wsEndpoint());
 
   return async () => {

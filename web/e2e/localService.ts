@@ -19,6 +19,8 @@ export interface LocalServiceOptions {
   binary: string;
   webRoot: string;
   logFile: string;
+  /** Further command-line flags for the service. */
+  extraArgs?: string[];
 }
 
 export function defaultServiceBinary(webDir: string): string {
@@ -57,7 +59,15 @@ export async function startLocalService(options: LocalServiceOptions): Promise<L
   const log = createWriteStream(options.logFile);
   const child = spawn(
     options.binary,
-    ["--port", "0", "--data-dir", dataDir, "--web-root", options.webRoot],
+    [
+      "--port",
+      "0",
+      "--data-dir",
+      dataDir,
+      "--web-root",
+      options.webRoot,
+      ...(options.extraArgs ?? []),
+    ],
     { stdio: ["ignore", "pipe", "pipe"] },
   );
   // A test run that dies abruptly must not leave the service behind.

@@ -2,14 +2,33 @@
 // the first screen. Nothing is drawn over a half-loaded engine.
 
 import { QueryClientProvider } from "@tanstack/react-query";
-import { StrictMode } from "react";
+import { type ReactNode, StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 
 import { loadEngine } from "./engine";
+import { getLocale } from "./i18n";
 import { installAuthHook } from "./service/authHook";
+import { startDeepLinkListener } from "./service/session/deepLink";
 import { BootErrorCard } from "./shell/BootErrorCard";
+import { DesktopLoginPage } from "./shell/desktopLogin/DesktopLoginPage";
+import { SessionGate } from "./shell/gates/SessionGate";
 import { createQueryClient } from "./shell/queryClient";
-import { StartScreen } from "./shell/StartScreen";
+import { SignedInPlaceholder } from "./shell/signin/SignedInPlaceholder";
+
+/** The browser sign-in page for the desktop program, or the application behind its gates. */
+function topLevelScreen(): ReactNode {
+  if (window.location.pathname === "/desktop-login") {
+    // Its texts are Dutch whatever language was chosen before.
+    document.documentElement.lang = "nl";
+    return <DesktopLoginPage />;
+  }
+  document.documentElement.lang = getLocale();
+  return (
+    <SessionGate>
+      <SignedInPlaceholder />
+    </SessionGate>
+  );
+}
 
 async function boot(): Promise<void> {
   installAuthHook();
@@ -33,11 +52,10 @@ async function boot(): Promise<void> {
   document.documentElement.dataset.engine = "ready";
   root.render(
     <StrictMode>
-      <QueryClientProvider client={createQueryClient()}>
-        <StartScreen />
-      </QueryClientProvider>
+      <QueryClientProvider client={createQueryClient()}>{topLevelScreen()}</QueryClientProvider>
     </StrictMode>,
   );
+  void startDeepLinkListener();
 }
 
 void boot();

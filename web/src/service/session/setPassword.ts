@@ -1,13 +1,18 @@
 // Setting a password for the signed-in user (settings and the welcome screen).
 
+import { toasts } from "../../shell/toast/ToastStore";
 import { serviceRequest } from "../request";
 
 export type Notify = (message: string, durationMs: number) => void;
 
+const showToast: Notify = (message, durationMs) => {
+  toasts.push({ message, durationMs });
+};
+
 export const PASSWORD_MIN_LENGTH = 8;
 
 /** True when the password was saved; the caller then clears its field. */
-export async function setPassword(text: string, notify: Notify): Promise<boolean> {
+export async function setPassword(text: string, notify: Notify = showToast): Promise<boolean> {
   const password = text.trim();
   if (password.length < PASSWORD_MIN_LENGTH) {
     notify("Een wachtwoord moet minimaal 8 tekens zijn.", 2800);

@@ -16,20 +16,20 @@ export function ImportOverlay() {
       >
         <img src="/tarvel-logo-full-trimmed.png" alt="Tarvel" height={36} />
         <div>
-          <span className="spinner" aria-hidden="true" />
+          <span className="shell-spinner" aria-hidden="true" />
         </div>
         <h2 id="import-title">{providerLabel(run.provider)} wordt ingeladen</h2>
         <p className="import__phase">{run.phase}</p>
         {run.stats && <p className="import__stats">{run.stats}</p>}
         <div
-          className="progress"
+          className="shell-progress"
           role="progressbar"
           aria-label="Voortgang mailbox-import"
           aria-valuemin={0}
           aria-valuemax={100}
           aria-valuenow={progress}
         >
-          <div className="progress__bar" style={{ width: `${progress}%` }} />
+          <div className="shell-progress__bar" style={{ width: `${progress}%` }} />
         </div>
         <p>Even geduld — je mail en agenda worden opgehaald.</p>
       </section>

@@ -60,8 +60,8 @@ function Handoff({ provider }: { provider: MailProviderKind }) {
           Je wordt doorgestuurd naar {host} om veilig in te loggen. Als er om een code of tweede
           factor wordt gevraagd, gebeurt dat bij {host} — daarna kom je terug in Tarvel.
         </p>
-        <div className="progress progress--indeterminate" aria-hidden="true">
-          <div className="progress__bar" />
+        <div className="shell-progress shell-progress--indeterminate" aria-hidden="true">
+          <div className="shell-progress__bar" />
         </div>
         <p>Even geduld — dit kan een minuut duren bij MFA.</p>
         <button type="button" className="button button--quiet" onClick={close}>

@@ -28,7 +28,12 @@ function ProviderButton({
   const t = useT();
   const unconfigured = availability !== null && !availability[provider];
   return (
-    <button type="button" className="choice" disabled={disabled || unconfigured} onClick={onPick}>
+    <button
+      type="button"
+      className="shell-choice"
+      disabled={disabled || unconfigured}
+      onClick={onPick}
+    >
       <strong>{t(`onboarding.${provider}`)}</strong>
       <span>
         {t(unconfigured ? `onboarding.${provider}NotConfigured` : `onboarding.${provider}Ok`)}
@@ -72,14 +77,14 @@ export function OnboardingScreen() {
   const name = user?.displayName?.trim() ?? "";
   return (
     <main className="gate-screen">
-      <section className="card onboarding" aria-labelledby="onboarding-title">
+      <section className="shell-card onboarding" aria-labelledby="onboarding-title">
         <img src="/tarvel-logo-nav-trimmed.png" alt="Tarvel" height={28} />
         <h1 id="onboarding-title">{t("onboarding.title")}</h1>
-        <p className="lead">
+        <p className="shell-lead">
           {name === "" ? t("onboarding.welcomeAnon") : t("onboarding.welcome", { name })}
           {t("onboarding.lead")}
         </p>
-        <div className="choice-list">
+        <div className="shell-choice-list">
           {(["gmail", "outlook"] as const).map((provider) => (
             <ProviderButton
               key={provider}
@@ -90,9 +95,9 @@ export function OnboardingScreen() {
             />
           ))}
         </div>
-        <p className="fineprint">
+        <p className="shell-fineprint">
           {t("onboarding.signedInAs")} <strong>{user?.email}</strong> ·{" "}
-          <button type="button" className="link-button" onClick={() => void logout()}>
+          <button type="button" className="shell-link" onClick={() => void logout()}>
             {t("onboarding.logout")}
           </button>
         </p>

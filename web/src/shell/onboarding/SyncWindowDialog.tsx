@@ -32,18 +32,23 @@ export function SyncWindowDialog({ provider, onChoose, onCancel }: SyncWindowDia
   }, [onCancel]);
   return (
     <div className="overlay-backdrop">
-      <section className="card" role="dialog" aria-modal="true" aria-labelledby="sync-window-title">
+      <section
+        className="shell-card"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="sync-window-title"
+      >
         <h2 id="sync-window-title">{name} koppelen — hoeveel mail importeren?</h2>
-        <p className="lead">
+        <p className="shell-lead">
           Kies hoeveel historische mail Tarvel van {name} mag ophalen. Nieuwe mails komen altijd
           binnen, ongeacht je keuze.
         </p>
-        <div className="choice-list">
+        <div className="shell-choice-list">
           {SYNC_WINDOWS.map((choice) => (
             <button
               key={choice.months}
               type="button"
-              className="choice"
+              className="shell-choice"
               onClick={() => onChoose(choice.months)}
             >
               <strong>{choice.title}</strong>
@@ -51,7 +56,7 @@ export function SyncWindowDialog({ provider, onChoose, onCancel }: SyncWindowDia
             </button>
           ))}
         </div>
-        <p className="fineprint">Je kunt later opnieuw koppelen om de keuze te wijzigen.</p>
+        <p className="shell-fineprint">Je kunt later opnieuw koppelen om de keuze te wijzigen.</p>
         <button type="button" className="button button--quiet" onClick={onCancel}>
           Annuleren
         </button>

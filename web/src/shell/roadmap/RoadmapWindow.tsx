@@ -67,7 +67,7 @@ export function RoadmapWindow() {
           </p>
           <input
             type="search"
-            className="field"
+            className="shell-field"
             placeholder="Zoek een feature"
             aria-label="Zoek een feature"
             value={query}

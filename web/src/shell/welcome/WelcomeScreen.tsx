@@ -80,18 +80,18 @@ export function WelcomeScreen({ onDone }: { onDone: () => void }) {
 
   return (
     <main className="gate-screen">
-      <form className="card welcome" onSubmit={(e) => void submit(e)} noValidate>
+      <form className="shell-card welcome" onSubmit={(e) => void submit(e)} noValidate>
         <Celebration />
         <div className="welcome__top">
           <LanguageToggle />
         </div>
         <h1>{name === "" ? t("welcome.title") : t("welcome.titleNamed", { name })}</h1>
-        <label className="form-label" htmlFor="welcome-password">
+        <label className="shell-label" htmlFor="welcome-password">
           {t("welcome.passwordLabel")} <small>({t("welcome.passwordHint")})</small>
         </label>
         <input
           id="welcome-password"
-          className="field"
+          className="shell-field"
           type={visible ? "text" : "password"}
           autoComplete="new-password"
           placeholder={t("welcome.passwordPlaceholder")}
@@ -99,12 +99,12 @@ export function WelcomeScreen({ onDone }: { onDone: () => void }) {
           disabled={busy}
           onChange={(e) => setPassword(e.target.value)}
         />
-        <label className="form-label" htmlFor="welcome-confirm">
+        <label className="shell-label" htmlFor="welcome-confirm">
           {t("welcome.confirmLabel")}
         </label>
         <input
           id="welcome-confirm"
-          className="field"
+          className="shell-field"
           type={visible ? "text" : "password"}
           autoComplete="new-password"
           placeholder={t("welcome.confirmPlaceholder")}
@@ -114,21 +114,21 @@ export function WelcomeScreen({ onDone }: { onDone: () => void }) {
         />
         <button
           type="button"
-          className="link-button welcome__reveal"
+          className="shell-link welcome__reveal"
           aria-pressed={visible}
           onClick={() => setVisible((v) => !v)}
         >
           {visible ? t("auth.hidePassword") : t("auth.showPassword")}
         </button>
         {error !== null && (
-          <p className="form-error" role="alert">
+          <p className="shell-error" role="alert">
             {error}
           </p>
         )}
         <button type="submit" className="button button--block" disabled={busy}>
           {busy ? t("welcome.busy") : t("welcome.cta")}
         </button>
-        <p className="fineprint">{t("welcome.fineprint")}</p>
+        <p className="shell-fineprint">{t("welcome.fineprint")}</p>
       </form>
     </main>
   );

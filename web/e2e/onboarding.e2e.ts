@@ -1,0 +1,62 @@
+// A new user from registration to the shell: welcome, onboarding, the OAuth stand-in of the local
+// service, the return with mail_connected and the import overlay.
+
+import { describe, expect, it } from "vitest";
+
+import { openApp, saveScreenshot } from "./harness";
+
+describe("onboarding", () => {
+  it("takes a new user through welcome, Gmail, the stand-in page and the import to the shell", async () => {
+    const app = await openApp("/");
+    const { page } = app;
+    const email = `nieuw-${Date.now()}@example.nl`;
+
+    await page.getByRole("button", { name: "Geen account? Registreer" }).click();
+    await page.getByPlaceholder("Je naam").fill("Sanne Bakker");
+    await page.getByPlaceholder("jij@voorbeeld.nl").fill(email);
+    await page.getByPlaceholder("Min. 8 tekens").fill("geheim-wachtwoord");
+    await page.getByPlaceholder("Vul je wachtwoord nogmaals in").fill("geheim-wachtwoord");
+    await page.getByRole("checkbox").check();
+    await page.getByRole("button", { name: "Account aanmaken" }).click();
+
+    await page.getByRole("heading", { name: "Welkom, Sanne!" }).waitFor({ timeout: 10_000 });
+    await page.getByPlaceholder("Minimaal 8 tekens (overslaan kan)").fill("kort");
+    await page.getByRole("button", { name: "Aan de slag, mailbox koppelen →" }).click();
+    await page
+      .getByText("Een wachtwoord moet minimaal 8 tekens zijn (of laat het leeg).")
+      .waitFor();
+    await page.getByPlaceholder("Minimaal 8 tekens (overslaan kan)").fill("");
+    await saveScreenshot(page, "onboarding-welcome");
+    await page.getByRole("button", { name: "Aan de slag, mailbox koppelen →" }).click();
+
+    await page.getByRole("heading", { name: "Koppel je mailbox" }).waitFor();
+    await page.getByText("OAuth via Google — read-only inbox import").waitFor();
+    await expect(page.evaluate(() => localStorage.getItem("tarvel_welcomed"))).resolves.toBe("1");
+    await saveScreenshot(page, "onboarding-screen");
+    await page.getByRole("button", { name: /^Gmail/ }).click();
+    const dialog = page.getByRole("dialog", { name: "Gmail koppelen — hoeveel mail importeren?" });
+    await dialog.waitFor();
+    await dialog.getByRole("button", { name: /^12 maanden/ }).click();
+
+    await page.waitForURL(/\/api\/auth\/gmail\/start\?months=12&ticket=/);
+    await page.getByText("Dit is de lokale testservice van Tarvel", { exact: false }).waitFor();
+    await saveScreenshot(page, "onboarding-stand-in");
+    await page.getByRole("button", { name: "Doorgaan" }).click();
+
+    const overlay = page.getByRole("alert").filter({ hasText: "Gmail wordt ingeladen" });
+    await overlay.waitFor({ timeout: 15_000 });
+    await overlay
+      .getByText(/^Berichten ophalen — \d+ van \d+ \(\d+s\)…$/)
+      .waitFor({ timeout: 30_000 });
+    await saveScreenshot(page, "onboarding-import");
+    const bar = overlay.getByRole("progressbar", { name: "Voortgang mailbox-import" });
+    expect(Number(await bar.getAttribute("aria-valuenow"))).toBeLessThanOrEqual(70);
+    await expect.poll(() => new URL(page.url()).search, { timeout: 5000 }).toBe("");
+
+    await page.getByRole("navigation", { name: "Navigatie" }).waitFor({ timeout: 60_000 });
+    await overlay.waitFor({ state: "detached", timeout: 60_000 });
+    // Signed out, the first session check answers 401; nothing else may fail.
+    expect(app.errors.filter((e) => !e.includes("status of 401"))).toEqual([]);
+    await saveScreenshot(page, "onboarding-shell");
+  }, 120_000);
+});

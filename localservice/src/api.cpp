@@ -10,6 +10,17 @@ json ApiError::body() const {
   return out;
 }
 
+std::optional<std::string> ApiRequest::queryValue(const std::string& name) const {
+  auto it = query.find(name);
+  if (it == query.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string ApiRequest::header(const std::string& lowerName) const {
+  auto it = headers.find(lowerName);
+  return it == headers.end() ? std::string() : it->second;
+}
+
 namespace {
 
 std::vector<std::string_view> segments(std::string_view path) {

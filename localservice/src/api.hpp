@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -42,17 +43,28 @@ struct ApiRequest {
   std::string path;                           // below /api, e.g. "/users/me"
   std::map<std::string, std::string> params;  // from ":name" segments of the route pattern
   std::multimap<std::string, std::string> query;
-  json body = json::object();                 // always an object
+  json body = json::object();                 // always an object; form fields become strings
+  std::map<std::string, std::string> headers; // names lower-cased
   std::optional<Session> session;
   std::vector<std::string> presentedTokens;   // bearer and cookie tokens as sent, for sign-out
 
   const std::string& param(const std::string& name) const { return params.at(name); }
+  std::optional<std::string> queryValue(const std::string& name) const;
+  std::string header(const std::string& lowerName) const;
 };
 
 struct ApiResponse {
+  ApiResponse() = default;
+  ApiResponse(int status, json body, std::vector<std::string> setCookies = {})
+      : status(status), body(std::move(body)), setCookies(std::move(setCookies)) {}
+
   int status = 200;
   json body = json::object();
   std::vector<std::string> setCookies;  // full Set-Cookie values
+  // The few addresses a browser visits itself (the OAuth start) answer a page or a redirect.
+  std::optional<std::string> html;
+  std::string location;
+  std::vector<std::pair<std::string, std::string>> headers;
 };
 
 using ApiHandler = std::function<ApiResponse(const ApiRequest&)>;

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "clock.hpp"
 #include "crypto.hpp"
 #include "database.hpp"
 #include "server.hpp"
@@ -22,6 +23,10 @@ constexpr const char* kUsage = R"(Usage:
       --allowed-origin O    origin allowed to call the API with credentials; repeatable
                             (TARVEL_ALLOWED_ORIGINS, comma separated)
       --password-hash C     interactive (default) or fast (tests only; TARVEL_PASSWORD_HASH)
+      --sync-seconds S      how long the first import of a newly connected sample mailbox
+                            takes (TARVEL_SYNC_SECONDS, default 20; decimals allowed)
+      --sync-failure F      none (default), stall or unknown-total: how first imports of newly
+                            connected mailboxes go, for tests (TARVEL_SYNC_FAILURE)
   tarvel-localservice issue-login-token --email ADDRESS [--data-dir D]
       prints a one-time sign-in token, valid for 5 minutes; creates the account
       without a password when the address is new
@@ -60,7 +65,7 @@ int issueLoginToken(const std::vector<std::string>& args, const EnvLookup& env,
   }
   initCrypto();
   Database db(dataDir / "tarvel.sqlite3");
-  UserStore users(db, PasswordCost::Interactive);
+  UserStore users(db, PasswordCost::Interactive, systemClock());
   auto user = users.findByEmail(address);
   if (!user) {
     user = users.create(address, std::nullopt, std::nullopt);

@@ -60,6 +60,23 @@ int parsePort(const std::string& text) {
   return port;
 }
 
+// Whole or decimal seconds, at most a day: "20", "2.5".
+std::chrono::milliseconds parseSeconds(const std::string& text) {
+  size_t dot = text.find('.');
+  std::string whole = text.substr(0, dot);
+  std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+  bool ok = !whole.empty() && whole.size() <= 5 &&
+            whole.find_first_not_of("0123456789") == std::string::npos &&
+            (dot == std::string::npos || (!fraction.empty() && fraction.size() <= 3 &&
+                                          fraction.find_first_not_of("0123456789") ==
+                                              std::string::npos));
+  if (!ok) throw UsageError("invalid number of seconds: " + text);
+  fraction.resize(3, '0');
+  long long ms = std::stoll(whole) * 1000 + std::stoll(fraction);
+  if (ms > 24LL * 3600 * 1000) throw UsageError("invalid number of seconds: " + text);
+  return std::chrono::milliseconds(ms);
+}
+
 std::string normaliseOrigin(std::string origin) {
   origin = trim(origin);
   while (!origin.empty() && origin.back() == '/') origin.pop_back();
@@ -88,7 +105,9 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
                                  {"data-dir"},
                                  {"web-root"},
                                  {"allowed-origin", true},
-                                 {"password-hash"}});
+                                 {"password-hash"},
+                                 {"sync-seconds"},
+                                 {"sync-failure"}});
   Config config;
   if (auto port = pick(flags, "port", env, "TARVEL_PORT")) config.port = parsePort(*port);
   if (auto host = pick(flags, "host", env, nullptr)) config.host = *host;
@@ -119,6 +138,19 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
       config.passwordCost = PasswordCost::Fast;
     } else {
       throw UsageError("--password-hash must be interactive or fast");
+    }
+  }
+  if (auto seconds = pick(flags, "sync-seconds", env, "TARVEL_SYNC_SECONDS"))
+    config.syncDuration = parseSeconds(*seconds);
+  if (auto failure = pick(flags, "sync-failure", env, "TARVEL_SYNC_FAILURE")) {
+    if (*failure == "none") {
+      config.syncFailure = SyncFailure::None;
+    } else if (*failure == "stall") {
+      config.syncFailure = SyncFailure::Stall;
+    } else if (*failure == "unknown-total") {
+      config.syncFailure = SyncFailure::UnknownTotal;
+    } else {
+      throw UsageError("--sync-failure must be none, stall or unknown-total");
     }
   }
   return config;

@@ -1,14 +1,17 @@
 // Settings of the local service: command-line flags, each with an environment fallback.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "clock.hpp"
 #include "crypto.hpp"
 
 namespace tarvel::ls {
@@ -21,6 +24,14 @@ class UsageError : public std::runtime_error {
 using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
 std::optional<std::string> systemEnv(const std::string& name);
 
+// How the stand-in's first synchronisation of a newly connected mailbox goes; the failures are
+// switches for tests of the import screens.
+enum class SyncFailure {
+  None,          // counts, then imports everything over the sync duration
+  Stall,         // stops for good part of the way through
+  UnknownTotal,  // never finishes counting
+};
+
 struct Config {
   std::string host = "127.0.0.1";
   int port = 8787;  // 0: any free port
@@ -28,6 +39,9 @@ struct Config {
   std::filesystem::path webRoot;             // empty: no interface files are served
   std::vector<std::string> allowedOrigins;   // empty: defaultOrigins(bound port)
   PasswordCost passwordCost = PasswordCost::Interactive;
+  std::chrono::milliseconds syncDuration{20000};
+  SyncFailure syncFailure = SyncFailure::None;
+  std::shared_ptr<const Clock> clock;  // null: the system clock
 };
 
 // Flags given as "--name value" or "--name=value"; repeatable ones collect every value.

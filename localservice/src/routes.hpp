@@ -2,16 +2,25 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "api.hpp"
+#include "clock.hpp"
+#include "connections.hpp"
 #include "database.hpp"
+#include "oauth.hpp"
 #include "users.hpp"
 
 namespace tarvel::ls {
 
 struct AppContext {
   Database& db;
+  const Clock& clock;
   UserStore& users;
+  ConnectionStore& connections;
+  OAuthGrants& grants;
+  // Known once the port is bound; the interface's own addresses.
+  const std::vector<std::string>& allowedOrigins;
 };
 
 inline constexpr const char* kSessionCookie = "tarvel_session";
@@ -22,10 +31,14 @@ std::string expiredSessionCookie();
 
 void addCoreRoutes(Router& router, AppContext& app);
 void addUserRoutes(Router& router, AppContext& app);
+void addMailboxRoutes(Router& router, AppContext& app);
+void addOAuthRoutes(Router& router, AppContext& app);
 
 inline void addAllRoutes(Router& router, AppContext& app) {
   addCoreRoutes(router, app);
   addUserRoutes(router, app);
+  addMailboxRoutes(router, app);
+  addOAuthRoutes(router, app);
 }
 
 }  // namespace tarvel::ls

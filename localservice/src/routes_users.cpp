@@ -1,4 +1,4 @@
-// "/users/…" and "/auth/connections".
+// "/users/…".
 #include <chrono>
 
 #include "routes.hpp"
@@ -46,17 +46,6 @@ ApiResponse signedIn(UserStore& users, const User& user, int status = 200) {
 
 ApiError wrongCredentials() {
   return ApiError(401, "Onjuist e-mailadres of wachtwoord.", "INVALID_CREDENTIALS");
-}
-
-json connectionJson(const Statement& row) {
-  json item = {{"id", row.text(0)}, {"provider", row.text(1)}, {"email", row.text(2)}};
-  if (!row.isNull(3)) item["displayName"] = row.text(3);
-  if (!row.isNull(4)) item["lastSyncedAt"] = row.text(4);
-  if (!row.isNull(5)) item["initialSyncCompletedAt"] = row.text(5);
-  if (!row.isNull(6)) item["initialSyncMessagesDone"] = row.integer(6);
-  item["initialSyncMessagesTotal"] = row.isNull(7) ? json(nullptr) : json(row.integer(7));
-  if (!row.isNull(8)) item["hasCalendarScope"] = row.integer(8) != 0;
-  return item;
 }
 
 }  // namespace
@@ -121,20 +110,6 @@ void addUserRoutes(Router& router, AppContext& app) {
   router.add({"POST", "/users/set-password", true, [&users](const ApiRequest& req) {
                 users.setPassword(req.session->userId, newPasswordFrom(req.body));
                 return ApiResponse{200, {{"ok", true}}, {}};
-              }});
-
-  router.add({"GET", "/auth/connections", true, [&app](const ApiRequest& req) {
-                json items = json::array();
-                app.db.read([&](Database& db) {
-                  auto rows = db.prepare(
-                      "SELECT id, provider, email, display_name, last_synced_at, "
-                      "initial_sync_completed_at, initial_sync_messages_done, "
-                      "initial_sync_messages_total, has_calendar_scope "
-                      "FROM connections WHERE user_id = ? ORDER BY created_at, id",
-                      req.session->userId);
-                  while (rows.step()) items.push_back(connectionJson(rows));
-                });
-                return ApiResponse{200, {{"items", items}}, {}};
               }});
 }
 

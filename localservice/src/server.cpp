@@ -12,8 +12,11 @@
 #include <thread>
 
 #include "api.hpp"
+#include "clock.hpp"
+#include "connections.hpp"
 #include "crypto.hpp"
 #include "database.hpp"
+#include "oauth.hpp"
 #include "routes.hpp"
 #include "static_files.hpp"
 #include "users.hpp"
@@ -24,6 +27,7 @@ namespace {
 
 constexpr size_t kMaxBodyBytes = 32 * 1024 * 1024;
 constexpr const char* kJsonType = "application/json; charset=utf-8";
+constexpr const char* kHtmlType = "text/html; charset=utf-8";
 
 bool isApiPath(const std::string& path) { return path == "/api" || path.rfind("/api/", 0) == 0; }
 
@@ -65,25 +69,43 @@ std::string cookieValue(const httplib::Request& req, std::string_view name) {
   return {};
 }
 
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool isFormBody(const httplib::Request& req) {
+  return lower(req.get_header_value("Content-Type")).rfind("application/x-www-form-urlencoded", 0) == 0;
+}
+
 }  // namespace
 
 struct Service::Impl {
   Config config;
+  std::shared_ptr<const Clock> clock;
   std::unique_ptr<Database> db;
   std::unique_ptr<UserStore> users;
+  std::unique_ptr<ConnectionStore> connections;
+  std::unique_ptr<OAuthGrants> grants;
+  std::vector<std::string> allowedOrigins;
   AppContext app;
   Router router;
   StaticSite site;
   httplib::Server server;
-  std::vector<std::string> allowedOrigins;
   int port = -1;
   std::thread thread;
 
   explicit Impl(Config cfg)
       : config(std::move(cfg)),
+        clock(config.clock ? config.clock
+                           : std::shared_ptr<const Clock>(&systemClock(), [](const Clock*) {})),
         db(openDatabase(config)),
-        users(std::make_unique<UserStore>(*db, config.passwordCost)),
-        app{*db, *users},
+        users(std::make_unique<UserStore>(*db, config.passwordCost, *clock)),
+        connections(std::make_unique<ConnectionStore>(
+            *db, *clock, SyncSettings{config.syncDuration.count(), config.syncFailure})),
+        grants(std::make_unique<OAuthGrants>(*db, *clock)),
+        app{*db, *clock, *users, *connections, *grants, allowedOrigins},
         site(config.webRoot) {
     addAllRoutes(router, app);
     configureServer();
@@ -192,7 +214,17 @@ struct Service::Impl {
     try {
       ApiResponse out = dispatch(req);
       for (const auto& cookie : out.setCookies) res.set_header("Set-Cookie", cookie);
-      sendJson(res, out.status, out.body);
+      for (const auto& [name, value] : out.headers) res.set_header(name, value);
+      if (!out.location.empty()) res.set_header("Location", out.location);
+      if (out.html) {
+        res.status = out.status;
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_header("X-Frame-Options", "DENY");
+        res.set_header("Referrer-Policy", "no-referrer");
+        res.set_content(*out.html, kHtmlType);
+      } else {
+        sendJson(res, out.status, out.body);
+      }
     } catch (const ApiError& e) {
       if (e.status() == 405) res.set_header("Allow", allowHeader(req));
       sendJson(res, e.status(), e.body());
@@ -215,7 +247,15 @@ struct Service::Impl {
     api.params = std::move(match.params);
     for (const auto& [key, value] : req.params) api.query.emplace(key, value);
 
-    if (hasBody(req.method) && req.body.find_first_not_of(" \t\r\n") != std::string::npos) {
+    for (const auto& [name, value] : req.headers) api.headers.emplace(lower(name), value);
+
+    if (hasBody(req.method) && isFormBody(req)) {
+      // Forms of the pages the service shows itself; their fields arrive as strings.
+      httplib::Params fields;
+      httplib::detail::parse_query_text(req.body, fields);
+      for (const auto& [key, value] : fields) api.body[key] = value;
+    } else if (hasBody(req.method) &&
+               req.body.find_first_not_of(" \t\r\n") != std::string::npos) {
       api.body = json::parse(req.body, nullptr, false);
       if (api.body.is_discarded()) throw errors::badJson();
       if (!api.body.is_object()) throw errors::notAnObject();

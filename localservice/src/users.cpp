@@ -34,7 +34,7 @@ User UserStore::create(const std::string& email, const std::optional<std::string
   // Hash before taking the database lock: Argon2 is deliberately slow.
   std::optional<std::string> hash;
   if (password) hash = hashPassword(*password, cost_);
-  std::string now = isoTime(nowMs());
+  std::string now = isoTime(clock_.nowMs());
   try {
     return db_.write([&](Database& db) {
       db.prepare("INSERT INTO users (email, display_name, password_hash, created_at, updated_at) "
@@ -82,14 +82,14 @@ void UserStore::setPassword(std::int64_t userId, const std::string& password) {
   std::string hash = hashPassword(password, cost_);
   db_.write([&](Database& db) {
     db.prepare("UPDATE users SET password_hash = ?, updated_at = ? WHERE id = ?", hash,
-               isoTime(nowMs()), userId)
+               isoTime(clock_.nowMs()), userId)
         .run();
   });
 }
 
 std::string UserStore::startSession(std::int64_t userId) {
   std::string token = randomToken();
-  std::int64_t now = nowMs();
+  std::int64_t now = clock_.nowMs();
   std::int64_t expires =
       now + std::chrono::duration_cast<std::chrono::milliseconds>(kSessionLifetime).count();
   db_.write([&](Database& db) {
@@ -106,7 +106,7 @@ std::optional<Session> UserStore::sessionForToken(const std::string& token) {
   std::string hash = tokenHash(token);
   return db_.read([&](Database& db) -> std::optional<Session> {
     auto stmt = db.prepare("SELECT user_id FROM sessions WHERE token_hash = ? AND expires_at > ?",
-                           hash, nowMs());
+                           hash, clock_.nowMs());
     if (!stmt.step()) return std::nullopt;
     return Session{stmt.integer(0), hash};
   });
@@ -121,7 +121,7 @@ void UserStore::endSession(const std::string& token) {
 std::string UserStore::issueLoginToken(std::int64_t userId, std::chrono::milliseconds lifetime) {
   std::string token = randomToken();
   db_.write([&](Database& db) {
-    std::int64_t now = nowMs();
+    std::int64_t now = clock_.nowMs();
     // Spent and expired tokens are of no further use.
     db.prepare("DELETE FROM login_tokens WHERE expires_at <= ? OR used_at IS NOT NULL", now).run();
     db.prepare("INSERT INTO login_tokens (token_hash, user_id, expires_at) VALUES (?, ?, ?)",
@@ -135,7 +135,7 @@ std::optional<User> UserStore::redeemLoginToken(const std::string& token) {
   if (token.empty()) return std::nullopt;
   std::string hash = tokenHash(token);
   auto userId = db_.write([&](Database& db) -> std::optional<std::int64_t> {
-    std::int64_t now = nowMs();
+    std::int64_t now = clock_.nowMs();
     // Marking it used in the same statement that checks it makes a second use fail even when
     // two requests race.
     db.prepare("UPDATE login_tokens SET used_at = ? "

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "api.hpp"
+#include "clock.hpp"
 #include "crypto.hpp"
 #include "database.hpp"
 
@@ -34,7 +35,8 @@ class UserStore {
   static constexpr std::chrono::hours kSessionLifetime{24 * 30};
   static constexpr std::chrono::minutes kLoginTokenLifetime{5};
 
-  UserStore(Database& db, PasswordCost cost) : db_(db), cost_(cost) {}
+  UserStore(Database& db, PasswordCost cost, const Clock& clock)
+      : db_(db), cost_(cost), clock_(clock) {}
 
   // Throws ApiError 409 when the address is taken (case-insensitively).
   User create(const std::string& email, const std::optional<std::string>& password,
@@ -59,6 +61,7 @@ class UserStore {
 
   Database& db_;
   PasswordCost cost_;
+  const Clock& clock_;
   std::once_flag dummyOnce_;
   std::string dummyHash_;
 };

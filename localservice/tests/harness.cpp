@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <stdexcept>
 
 namespace tarvel::ls::test {
@@ -80,7 +81,8 @@ HttpResult request(int port, const std::string& method, const std::string& path,
   return out;
 }
 
-TestService::TestService() {
+TestService::TestService(const std::function<void(Config&)>& adjust)
+    : clock_(std::make_shared<ManualClock>(systemClock().nowMs())) {
   // The interface fixture, and a file beside it that must never be reachable.
   auto web = dir_.path() / "web";
   writeFile(web / "index.html", "<!doctype html><title>Tarvel</title><div id=\"root\"></div>");
@@ -99,6 +101,8 @@ TestService::TestService() {
   config.dataDir = dataDir();
   config.webRoot = web;
   config.passwordCost = PasswordCost::Fast;
+  config.clock = clock_;
+  if (adjust) adjust(config);
   service_ = std::make_unique<Service>(config);
   service_->start();
 }
@@ -109,6 +113,39 @@ std::string TestService::registerUser(const std::string& email, const std::strin
   auto res = post("/api/users/register", {{"email", email}, {"password", password}});
   if (res.status != 201) throw std::runtime_error("register failed: " + res.body);
   return res.parsed()["token"].get<std::string>();
+}
+
+}  // namespace tarvel::ls::test
+
+namespace tarvel::ls::test {
+
+std::string formState(const std::string& html) {
+  std::smatch match;
+  static const std::regex state(R"re(name="state" value="([^"]*)")re");
+  return std::regex_search(html, match, state) ? match[1].str() : std::string();
+}
+
+HttpResult submitStart(TestService& svc, const std::string& provider, const std::string& state) {
+  return svc.send("POST", "/api/auth/" + provider + "/start", "state=" + state,
+                  {{"Content-Type", "application/x-www-form-urlencoded"}});
+}
+
+std::string urlEncode(const std::string& value) { return httplib::detail::encode_query_param(value); }
+
+std::string queryParam(const std::string& address, const std::string& name) {
+  std::smatch match;
+  std::regex param("[?&]" + name + "=([^&#]*)");
+  return std::regex_search(address, match, param) ? match[1].str() : std::string();
+}
+
+std::string TestService::connectMailbox(const std::string& token, const std::string& provider,
+                                        int months) {
+  auto start = get("/api/auth/" + provider + "/start?months=" + std::to_string(months),
+                   bearer(token));
+  if (start.status != 200) throw std::runtime_error("start page failed: " + start.body);
+  auto done = submitStart(*this, provider, formState(start.body));
+  if (done.status != 303) throw std::runtime_error("connect failed: " + done.body);
+  return queryParam(done.header("Location"), "connectionId");
 }
 
 }  // namespace tarvel::ls::test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "clock.hpp"
 #include "config.hpp"
 #include "server.hpp"
 
@@ -47,11 +49,14 @@ class TempDir {
 HttpResult request(int port, const std::string& method, const std::string& path,
                    const std::string& body = {}, const Headers& headers = {});
 
+// The service runs on a hand-moved clock that starts at the real time, so tests move time
+// instead of sleeping.
 class TestService {
  public:
-  TestService();
+  explicit TestService(const std::function<void(Config&)>& adjust = {});
   ~TestService();
 
+  ManualClock& clock() { return *clock_; }
   int port() const { return service_->port(); }
   Service& service() { return *service_; }
   const std::filesystem::path& dir() const { return dir_.path(); }
@@ -71,12 +76,23 @@ class TestService {
 
   // Registers a new account and returns its session token.
   std::string registerUser(const std::string& email, const std::string& password = "geheim-123");
+  // Goes through the OAuth start page as a signed-in browser; returns the new connection's id.
+  std::string connectMailbox(const std::string& token, const std::string& provider, int months);
 
  private:
   TempDir dir_;
+  std::shared_ptr<ManualClock> clock_;
   std::unique_ptr<Service> service_;
 };
 
 inline Headers bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
+
+// The single-use state in the start page's form ("" when the page has none).
+std::string formState(const std::string& html);
+// Posts the start page's form as a browser does.
+HttpResult submitStart(TestService& svc, const std::string& provider, const std::string& state);
+std::string urlEncode(const std::string& value);
+// The value of one query parameter of an address ("" when absent).
+std::string queryParam(const std::string& address, const std::string& name);
 
 }  // namespace tarvel::ls::test

@@ -58,12 +58,37 @@ TEST(Config, FlagsThenEnvironmentThenDefaults) {
                                                             "tarvel-app://app"}));
 }
 
+TEST(Config, SyncSwitches) {
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    long long durationMs;
+    SyncFailure failure;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}, 20000, SyncFailure::None},
+      {{"--sync-seconds", "2.5", "--sync-failure", "stall"}, {}, 2500, SyncFailure::Stall},
+      {{}, {{"TARVEL_SYNC_SECONDS", "0"}, {"TARVEL_SYNC_FAILURE", "unknown-total"}}, 0,
+       SyncFailure::UnknownTotal},
+      {{"--sync-failure=none"}, {{"TARVEL_SYNC_FAILURE", "stall"}}, 20000, SyncFailure::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    auto env = c.env;
+    env["HOME"] = "/h";
+    Config config = parseServeConfig(c.args, envFrom(env));
+    EXPECT_EQ(config.syncDuration.count(), c.durationMs);
+    EXPECT_EQ(config.syncFailure, c.failure);
+  }
+}
+
 TEST(Config, BadArgumentsAreRefused) {
   const auto env = envFrom({{"HOME", "/h"}});
   for (std::vector<std::string> args :
        {std::vector<std::string>{"--port", "http"}, {"--port", "65536"}, {"--port", "-1"},
         {"--port"}, {"--nonsense", "1"}, {"stray"}, {"--port", "1", "--port", "2"},
-        {"--password-hash", "slow"}}) {
+        {"--password-hash", "slow"}, {"--sync-seconds", "ten"}, {"--sync-seconds", "1.2345"},
+        {"--sync-seconds", "-1"}, {"--sync-seconds", "86401"}, {"--sync-failure", "sometimes"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     EXPECT_THROW(parseServeConfig(args, env), UsageError);
   }

@@ -1,0 +1,64 @@
+// Mailbox connections of the stand-in service: connecting a sample mailbox, listing, removing,
+// manual synchronisation and folder counts. Progress of a first import is worked out from its plan
+// and the clock whenever connections are read, and written back so the records tell the truth.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api.hpp"
+#include "clock.hpp"
+#include "config.hpp"
+#include "database.hpp"
+
+namespace tarvel::ls {
+
+bool isMailProvider(const std::string& provider);  // "gmail" or "outlook"
+std::string providerName(const std::string& provider);  // "Gmail", "Outlook"
+
+struct SyncSettings {
+  std::int64_t durationMs = 20000;
+  SyncFailure failure = SyncFailure::None;
+};
+
+struct ConnectionRef {
+  std::string id;
+  std::string provider;
+  std::string email;
+  std::optional<std::string> displayName;
+};
+
+class ConnectionStore {
+ public:
+  ConnectionStore(Database& db, const Clock& clock, SyncSettings settings)
+      : db_(db), clock_(clock), settings_(settings) {}
+
+  // Connects the sample mailbox and starts its first import. Connecting the same provider and
+  // address again reuses the connection and starts its import over with the new choice.
+  std::string connect(std::int64_t userId, const std::string& provider, const std::string& email,
+                      const std::optional<std::string>& displayName, int months);
+  // The Connection records of the user, oldest first.
+  json list(std::int64_t userId);
+  std::vector<ConnectionRef> ofProvider(std::int64_t userId, const std::string& provider);
+  // False when the user has no connection with that id.
+  bool remove(std::int64_t userId, const std::string& id);
+  // {threadsUpserted, mailsUpserted, connectionErrors}: what arrived since the previous manual
+  // sync of each connection. Throws 404 when connectionId names none of the user's connections of
+  // this provider.
+  json sync(std::int64_t userId, const std::string& provider,
+            const std::optional<std::string>& connectionId);
+  // {connections, totals}; every provider when none is given.
+  json folderCounts(std::int64_t userId, const std::optional<std::string>& provider);
+
+ private:
+  // Brings the unfinished first imports of the user up to the clock.
+  void advance(Database& db, std::int64_t userId, std::int64_t now);
+
+  Database& db_;
+  const Clock& clock_;
+  SyncSettings settings_;
+};
+
+}  // namespace tarvel::ls

@@ -1,0 +1,227 @@
+// The OAuth stand-in: "/auth/oauth-status", "/auth/{provider}/start-ticket" and the start page.
+// No Google or Microsoft sign-in exists here; the page connects a sample mailbox instead.
+#include <algorithm>
+
+#include "routes.hpp"
+#include "sample_mailbox.hpp"
+#include "validation.hpp"
+
+namespace tarvel::ls {
+
+namespace {
+
+constexpr int kDefaultMonths = 12;
+
+std::string escapeHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string signInName(const std::string& provider) {
+  return provider == "outlook" ? "Microsoft" : "Google";
+}
+
+std::string monthsText(int months) {
+  if (months == 0) return "Schoon — alleen nieuwe mail vanaf nu";
+  return std::to_string(months) + " maanden";
+}
+
+std::string pageHtml(const std::string& title, const std::string& body) {
+  return "<!doctype html>\n<html lang=\"nl\"><head><meta charset=\"utf-8\">"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+         "<title>" + escapeHtml(title) + " — Tarvel</title><style>"
+         "body{font:16px/1.5 system-ui,sans-serif;background:#0f172a;color:#e2e8f0;margin:0}"
+         "main{max-width:32rem;margin:4rem auto;padding:2rem;background:#1e293b;border-radius:12px}"
+         "h1{font-size:1.4rem;margin:0 0 1rem}.note{color:#94a3b8}dt{color:#94a3b8}"
+         "dd{margin:0 0 .5rem}button{font:inherit;padding:.6rem 1.4rem;border:0;border-radius:8px;"
+         "background:#14b8a6;color:#0f172a;cursor:pointer}a{color:#5eead4;margin-left:1rem}"
+         "</style></head><body><main>" + body + "</main></body></html>\n";
+}
+
+// formOrigin: where the page's form may end up; the form's answer redirects to the interface.
+ApiResponse page(int status, const std::string& title, const std::string& body,
+                 const std::string& formOrigin = {}) {
+  ApiResponse out;
+  out.status = status;
+  out.html = pageHtml(title, body);
+  out.headers.emplace_back("Content-Security-Policy",
+                           "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'" +
+                               (formOrigin.empty() ? "" : " " + formOrigin) +
+                               "; frame-ancestors 'none'; base-uri 'none'");
+  return out;
+}
+
+// Pages answer their failures as pages, since a person reads them, not the interface.
+template <class F>
+ApiHandler pageRoute(F fn) {
+  return [fn](const ApiRequest& req) -> ApiResponse {
+    try {
+      return fn(req);
+    } catch (const ApiError& e) {
+      return page(e.status(), "Koppelen niet gelukt",
+                  "<h1>Koppelen niet gelukt</h1><p>" + escapeHtml(e.what()) + "</p>");
+    }
+  };
+}
+
+std::string providerParam(const ApiRequest& req) {
+  const std::string& provider = req.param("provider");
+  if (!isMailProvider(provider)) throw errors::notFound();
+  return provider;
+}
+
+int monthsFrom(const std::string& text) {
+  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos ||
+      std::stoi(text) > kMaxSyncMonths) {
+    throw errors::invalidInput("Kies een importperiode van 0 tot 36 maanden.");
+  }
+  return std::stoi(text);
+}
+
+ApiError returnNotAllowed() {
+  return ApiError(400, "Dit terugkeeradres is niet toegestaan.", "RETURN_NOT_ALLOWED");
+}
+
+ApiError startExpired() {
+  return ApiError(401, "Deze koppellink is verlopen of al gebruikt. Start het koppelen opnieuw "
+                       "vanuit Tarvel.", "START_EXPIRED");
+}
+
+// An address the caller named must be one of the interface's own; nothing named is fine.
+std::optional<std::string> namedReturn(const std::optional<std::string>& wanted,
+                                       const std::vector<std::string>& origins) {
+  if (!wanted) return std::nullopt;
+  auto address = allowedReturnAddress(*wanted, origins);
+  if (!address) throw returnNotAllowed();
+  return address;
+}
+
+// Where the browser goes back to when the start did not name it: the page that navigated here,
+// else this service's own interface.
+std::string impliedReturn(const ApiRequest& req, const std::vector<std::string>& origins) {
+  if (auto referer = allowedReturnAddress(req.header("referer"), origins)) return *referer;
+  if (auto own = allowedReturnAddress("http://" + req.header("host") + "/", origins)) return *own;
+  for (const auto& origin : origins) {
+    if (auto address = allowedReturnAddress(origin + "/", origins)) return *address;
+  }
+  throw returnNotAllowed();
+}
+
+}  // namespace
+
+void addOAuthRoutes(Router& router, AppContext& app) {
+  router.add({"GET", "/auth/oauth-status", false, [](const ApiRequest&) {
+                return ApiResponse{200, {{"gmail", true}, {"outlook", true}}, {}};
+              }});
+
+  router.add({"POST", "/auth/:provider/start-ticket", true, [&app](const ApiRequest& req) {
+                std::string provider = providerParam(req);
+                OAuthGrant grant{req.session->userId, provider, std::nullopt, std::nullopt};
+                auto months = req.body.contains("months") ? req.body["months"] : json();
+                if (!months.is_null()) {
+                  if (!months.is_number_integer() || months.get<int>() < 0 ||
+                      months.get<int>() > kMaxSyncMonths)
+                    throw errors::invalidInput("Kies een importperiode van 0 tot 36 maanden.");
+                  grant.months = months.get<int>();
+                }
+                grant.returnTo = namedReturn(
+                    optionalString(req.body, "returnTo", "Het terugkeeradres moet tekst zijn."),
+                    app.allowedOrigins);
+                // A browser's own request names its page's origin; the desktop window's origin
+                // is no address a browser can go back to, so it is skipped.
+                if (!grant.returnTo)
+                  grant.returnTo = allowedReturnAddress(req.header("origin") + "/", app.allowedOrigins);
+                std::string ticket = app.grants.issueTicket(grant);
+                std::string url = "/api/auth/" + provider + "/start?ticket=" + ticket;
+                if (grant.months) url += "&months=" + std::to_string(*grant.months);
+                auto lifetime = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    OAuthGrants::kTicketLifetime);
+                return ApiResponse{
+                    200,
+                    {{"ticket", ticket},
+                     {"url", url},
+                     {"expiresAt", isoTime(app.clock.nowMs() + lifetime.count())}},
+                    {}};
+              }});
+
+  router.add({"GET", "/auth/:provider/start", false, pageRoute([&app](const ApiRequest& req) {
+                std::string provider = providerParam(req);
+                auto returnTo = namedReturn(req.queryValue("returnTo"), app.allowedOrigins);
+                std::optional<OAuthGrant> ticket;
+                if (auto token = req.queryValue("ticket"))
+                  ticket = app.grants.redeemTicket(*token, provider);
+                std::int64_t userId = 0;
+                if (ticket) {
+                  userId = ticket->userId;
+                } else if (req.session) {
+                  userId = req.session->userId;
+                } else {
+                  if (req.queryValue("ticket")) throw startExpired();
+                  throw ApiError(401, "Je bent niet ingelogd. Start het koppelen vanuit Tarvel.",
+                                 "UNAUTHORIZED");
+                }
+                auto user = app.users.findById(userId);
+                if (!user) throw errors::notSignedIn();
+
+                int months = kDefaultMonths;
+                if (auto text = req.queryValue("months")) {
+                  months = monthsFrom(*text);
+                } else if (ticket && ticket->months) {
+                  months = *ticket->months;
+                }
+                if (!returnTo && ticket && ticket->returnTo)
+                  returnTo = allowedReturnAddress(*ticket->returnTo, app.allowedOrigins);
+                if (!returnTo) returnTo = impliedReturn(req, app.allowedOrigins);
+
+                std::string state =
+                    app.grants.issueState({userId, provider, months, *returnTo});
+                std::string name = providerName(provider);
+                std::string who = user->displayName
+                                      ? escapeHtml(*user->displayName) + " (" +
+                                            escapeHtml(user->email) + ")"
+                                      : escapeHtml(user->email);
+                return page(
+                    200, name + " koppelen",
+                    "<h1>" + name + " koppelen</h1>"
+                    "<p class=\"note\">Dit is de lokale testservice van Tarvel. Er wordt hier niet "
+                    "bij " + signInName(provider) + " ingelogd: als je doorgaat, wordt een "
+                    "voorbeeldmailbox gekoppeld.</p>"
+                    "<dl><dt>Ingelogd als</dt><dd>" + who + "</dd>"
+                    "<dt>Importperiode</dt><dd>" + escapeHtml(monthsText(months)) + "</dd></dl>"
+                    "<form method=\"post\" action=\"start\">"
+                    "<input type=\"hidden\" name=\"state\" value=\"" + escapeHtml(state) + "\">"
+                    "<button type=\"submit\">Doorgaan</button>"
+                    "<a href=\"" + escapeHtml(*returnTo) + "\">Annuleren</a></form>",
+                    originOf(*returnTo).value_or(""));
+              })});
+
+  router.add({"POST", "/auth/:provider/start", false, pageRoute([&app](const ApiRequest& req) {
+                std::string provider = providerParam(req);
+                auto token = optionalString(req.body, "state", "Er ontbreekt een koppelcode.");
+                auto grant = token ? app.grants.redeemState(*token, provider) : std::nullopt;
+                if (!grant || !grant->returnTo) throw startExpired();
+                auto user = app.users.findById(grant->userId);
+                if (!user) throw errors::notSignedIn();
+                std::string id =
+                    app.connections.connect(user->id, provider, user->email, user->displayName,
+                                            grant->months.value_or(kDefaultMonths));
+                ApiResponse out;
+                out.status = 303;
+                out.location = withConnectedParams(*grant->returnTo, provider, id);
+                out.body = {{"ok", true}, {"connectionId", id}};
+                return out;
+              })});
+}
+
+}  // namespace tarvel::ls

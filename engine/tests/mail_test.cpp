@@ -21,7 +21,7 @@ json call(const char* name, const json& args) {
 }
 
 json message(const std::string& id, const std::string& receivedAt, const std::string& from,
-             std::vector<std::string> to, const std::string& body = "") {
+             const std::vector<std::string>& to, const std::string& body = "") {
   json toList = json::array();
   for (const auto& t : to) toList.push_back({{"email", t}});
   return {{"id", id},

@@ -81,7 +81,7 @@ TEST(Time, RefusesWhatIsNotAnIsoTime) {
       {"2026-12-15T09:60Z", "\"2026-12-15T09:60Z\" is not an ISO time: minute out of range"},
       {"2026-12-15T09:30:60Z", "\"2026-12-15T09:30:60Z\" is not an ISO time: second out of range"},
       {"2026-12-15T09:30:00",
-       "\"2026-12-15T09:30:00\" is not an ISO time: missing time zone (\"Z\" or an offset)"},
+       R"("2026-12-15T09:30:00" is not an ISO time: missing time zone ("Z" or an offset))"},
       {"2026-12-15T09:30:00.Z",
        "\"2026-12-15T09:30:00.Z\" is not an ISO time: expected 1 to 9 fraction digits"},
       {"2026-12-15T09:30:00.1234567890Z",
@@ -93,7 +93,7 @@ TEST(Time, RefusesWhatIsNotAnIsoTime) {
       {"2026-12-15T09:30:00Z ",
        "\"2026-12-15T09:30:00Z \" is not an ISO time: unexpected text after the time"},
       {"2026-12-15 09:30:00Z",
-       "\"2026-12-15 09:30:00Z\" is not an ISO time: expected \"T\" after the date"},
+       R"("2026-12-15 09:30:00Z" is not an ISO time: expected "T" after the date)"},
       {"-000000-01-01", "\"-000000-01-01\" is not an ISO time: year -000000 does not exist"},
       {"+275760-09-13T00:00:00.001Z",
        "\"+275760-09-13T00:00:00.001Z\" is not an ISO time: out of range"},
@@ -109,7 +109,7 @@ TEST(Time, RefusesWhatIsNotAnIsoTime) {
 // The C library's UTC calendar is the oracle for the arithmetic, including negative years' days.
 TEST(Time, AgreesWithTheSystemCalendar) {
   for (std::int64_t ms = -4'000'000'000'000; ms < 4'000'000'000'000; ms += 7'777'777'777) {
-    const std::time_t secs = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    const auto secs = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
     std::tm tm{};
     ASSERT_NE(gmtime_r(&secs, &tm), nullptr);
     char expected[32];

@@ -94,7 +94,8 @@ Result<std::string> formatIso(std::int64_t ms) {
   return std::string(buf);
 }
 
-Result<std::int64_t> parseIso(std::string_view s) {
+Result<std::int64_t> parseIso(std::string_view text) {
+  const std::string_view s = text;
   std::size_t pos = 0;
   std::int64_t year = 0;
   if (pos < s.size() && (s[0] == '+' || s[0] == '-')) {

@@ -3,8 +3,8 @@
 /* Engine calls over plain C: answers are JSON texts owned by the caller (release with tarvel_free).
  */
 
-#include <stddef.h>
-#include <stdint.h>
+#include <stddef.h>  // NOLINT(modernize-deprecated-headers): also a C header
+#include <stdint.h>  // NOLINT(modernize-deprecated-headers)
 
 #ifdef __cplusplus
 extern "C" {

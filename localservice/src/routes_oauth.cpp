@@ -108,9 +108,13 @@ std::optional<std::string> namedReturn(const std::optional<std::string>& wanted,
 }
 
 // Where the browser goes back to when the start did not name it: the page that navigated here,
-// else this service's own interface.
-std::string impliedReturn(const ApiRequest& req, const std::vector<std::string>& origins) {
+// else the page that asked for the ticket, else this service's own interface.
+std::string impliedReturn(const ApiRequest& req, const std::optional<OAuthGrant>& ticket,
+                          const std::vector<std::string>& origins) {
   if (auto referer = allowedReturnAddress(req.header("referer"), origins)) return *referer;
+  if (ticket && ticket->returnTo) {
+    if (auto asked = allowedReturnAddress(*ticket->returnTo, origins)) return *asked;
+  }
   if (auto own = allowedReturnAddress("http://" + req.header("host") + "/", origins)) return *own;
   for (const auto& origin : origins) {
     if (auto address = allowedReturnAddress(origin + "/", origins)) return *address;
@@ -180,9 +184,7 @@ void addOAuthRoutes(Router& router, AppContext& app) {
                 } else if (ticket && ticket->months) {
                   months = *ticket->months;
                 }
-                if (!returnTo && ticket && ticket->returnTo)
-                  returnTo = allowedReturnAddress(*ticket->returnTo, app.allowedOrigins);
-                if (!returnTo) returnTo = impliedReturn(req, app.allowedOrigins);
+                if (!returnTo) returnTo = impliedReturn(req, ticket, app.allowedOrigins);
 
                 std::string state =
                     app.grants.issueState({userId, provider, months, *returnTo});

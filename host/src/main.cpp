@@ -2,19 +2,25 @@
 //   tarvel [--dev] [--data-dir DIR] [tarvel://...]
 // Test hooks (environment): TARVEL_HOST_TEST_OPENER=<file> records opened addresses instead of
 // launching them; TARVEL_HOST_TEST_SCRIPT / _RESULT / _SCREENSHOT run a script after boot;
-// TARVEL_HOST_TEST_DIALOG_BUTTON=<n> answers message dialogs with button n.
+// TARVEL_HOST_TEST_DIALOG_BUTTON=<n> answers message dialogs with button n;
+// TARVEL_HOST_TEST_NOTIFICATIONS=<file> records desktop notifications instead of showing them.
+// Settings (environment, over the build's values): TARVEL_SERVICE_ORIGIN, TARVEL_UPDATE_PUBKEY,
+// TARVEL_INSTALL_DIR (the folder whose `tarvel` an update replaces; default: this executable).
 #include <glib.h>
+#include <unistd.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "core/app_info.hpp"
 #include "gtk/backend_gtk.hpp"
+#include "linux/secret_store.hpp"
 
 namespace {
 
@@ -28,6 +34,17 @@ std::string env(const char* name) {
 [[noreturn]] void fatal(const std::string& message) {
   std::cerr << "Tarvel could not start: " << message << "\n";
   std::exit(1);
+}
+
+std::string running_executable() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+std::string setting(const char* name, const char* built_in) {
+  auto v = env(name);
+  return v.empty() ? built_in : v;
 }
 
 bool make_private_dir(const std::string& path) { return g_mkdir_with_parents(path.c_str(), 0700) == 0; }
@@ -66,6 +83,18 @@ int main(int argc, char** argv) {
   options.test_result = env("TARVEL_HOST_TEST_RESULT");
   options.test_screenshot = env("TARVEL_HOST_TEST_SCREENSHOT");
   if (auto b = env("TARVEL_HOST_TEST_DIALOG_BUTTON"); !b.empty()) options.test_dialog_button = std::atoi(b.c_str());
+  options.test_notifications = env("TARVEL_HOST_TEST_NOTIFICATIONS");
+
+  std::string service_origin = setting("TARVEL_SERVICE_ORIGIN", TARVEL_SERVICE_ORIGIN_DEFAULT);
+  while (!service_origin.empty() && service_origin.back() == '/') service_origin.pop_back();
+  std::string install_dir = env("TARVEL_INSTALL_DIR");
+  options.executable = install_dir.empty() ? running_executable() : install_dir + "/tarvel";
+  static SecretServiceStore secrets;
+  options.host.services.updater = {service_origin + "/downloads/latest.json",
+                                   setting("TARVEL_UPDATE_PUBKEY", TARVEL_UPDATE_PUBKEY_DEFAULT), kVersion,
+                                   options.executable};
+  options.host.services.outside.service_origin = service_origin;
+  options.host.services.credentials = &secrets;
   if (!options.test_script.empty() && options.test_result.empty()) fatal("TARVEL_HOST_TEST_SCRIPT needs TARVEL_HOST_TEST_RESULT");
 
   const bool custom_data = !data_dir.empty();

@@ -83,7 +83,8 @@ std::optional<FileDialog> file_dialog_of(const json& args, bool save) {
 }  // namespace
 
 HostApp::HostApp(Platform& platform, HostOptions options)
-    : platform_(platform), options_(std::move(options)), bridge_(allowed_origins(options_.dev)) {
+    : platform_(platform), options_(std::move(options)), bridge_(allowed_origins(options_.dev)),
+      services_(platform, options_.services) {
   current_links_ = options_.start_urls;
   register_commands();
 }
@@ -223,6 +224,8 @@ void HostApp::register_commands() {
   // One window: every target is the window `main`.
   b.add("plugin:event|emit_to", {{"target", T::any, false}, {"event", T::string}, {"payload", T::any, false}},
         emit_handler);
+
+  services_.register_commands(b);
 }
 
 }  // namespace tarvel::host

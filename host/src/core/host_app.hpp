@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/bridge.hpp"
+#include "core/host_services.hpp"
 #include "core/platform.hpp"
 
 namespace tarvel::host {
@@ -14,6 +15,7 @@ struct HostOptions {
   bool dev = false;                     // the dev server's origin may call too
   std::vector<std::string> start_urls;  // tarvel:// addresses of this start
   std::string test_opener_file;         // when set, opened addresses are appended here instead
+  ServiceOptions services;              // updater, credential store, outside requests
 };
 
 inline constexpr const char* kDeepLinkEvent = "deep-link://new-url";
@@ -49,6 +51,7 @@ class HostApp {
   Platform& platform_;
   HostOptions options_;
   Bridge bridge_;
+  HostServices services_;
   std::vector<std::string> current_links_;
   std::map<std::string, std::set<long long>> listeners_;
   long long next_listener_ = 1;

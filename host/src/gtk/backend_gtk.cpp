@@ -168,7 +168,8 @@ class GtkBackend final : public Platform {
 
   void restart_impl() override {
     instance_.release();
-    std::string exe = executable_path();
+    // After an update the running file is gone; the installed path holds the new version.
+    std::string exe = options_.executable.empty() ? executable_path() : options_.executable;
     std::vector<char*> argv;
     std::vector<std::string> args = options_.restart_args;
     for (auto& a : args) argv.push_back(a.data());
@@ -187,6 +188,8 @@ class GtkBackend final : public Platform {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
+    // The interface's own origin may show desktop notifications without asking.
+    g_signal_connect(context, "initialize-notification-permissions", G_CALLBACK(&GtkBackend::on_init_notifications), this);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, "script-message-with-reply-received::tarvel", G_CALLBACK(&GtkBackend::on_message), this);
@@ -200,8 +203,12 @@ class GtkBackend final : public Platform {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, options_.host.dev);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // Notification sounds play without a click first.
+    webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+    WebKitWebsitePolicies* policies = compat::autoplay_allowed();
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                                         "settings", settings, nullptr));
+                                         "settings", settings, "website-policies", policies, nullptr));
+    g_object_unref(policies);
     g_object_unref(settings);
     g_object_unref(content);
     g_object_unref(context);
@@ -211,6 +218,8 @@ class GtkBackend final : public Platform {
     g_signal_connect(view_, "script-dialog", G_CALLBACK(&GtkBackend::on_script_dialog), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkBackend::on_load_changed), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(&GtkBackend::on_load_failed), this);
+    g_signal_connect(view_, "permission-request", G_CALLBACK(&GtkBackend::on_permission_request), this);
+    g_signal_connect(view_, "show-notification", G_CALLBACK(&GtkBackend::on_show_notification), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason, gpointer) {
                        std::cerr << "[tarvel] the web process ended; reloading\n";
                        webkit_web_view_reload(v);
@@ -345,6 +354,71 @@ class GtkBackend final : public Platform {
     return TRUE;
   }
 
+  std::vector<std::string> page_origins() const {
+    std::vector<std::string> origins{kAppOrigin};
+    if (options_.host.dev) origins.emplace_back(kDevOrigin);
+    return origins;
+  }
+
+  static void on_init_notifications(WebKitWebContext* context, gpointer data) {
+    auto* self = static_cast<GtkBackend*>(data);
+    GList* allowed = nullptr;
+    for (const auto& origin : self->page_origins())
+      allowed = g_list_append(allowed, webkit_security_origin_new_for_uri((origin + "/").c_str()));
+    webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
+    g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+  }
+
+  // Notifications are granted to the interface's origin; every other request is refused.
+  static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
+    auto* self = static_cast<GtkBackend*>(data);
+    if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) &&
+        self->app_.bridge().origin_allowed(self->current_origin()))
+      webkit_permission_request_allow(request);
+    else
+      webkit_permission_request_deny(request);
+    return TRUE;
+  }
+
+  // Shown through the desktop's notification service under the program's name and icon.
+  static gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer data) {
+    auto* self = static_cast<GtkBackend*>(data);
+    std::string title = webkit_notification_get_title(notification) ? webkit_notification_get_title(notification) : "";
+    std::string body = webkit_notification_get_body(notification) ? webkit_notification_get_body(notification) : "";
+    if (!self->options_.test_notifications.empty()) {
+      std::ofstream(self->options_.test_notifications, std::ios::app)
+          << nlohmann::json{{"app", kProductName}, {"icon", self->notification_icon()}, {"title", title}, {"body", body}}.dump()
+          << '\n';
+      return TRUE;
+    }
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return FALSE;
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(kIdentifier));
+    g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                           "org.freedesktop.Notifications", "Notify",
+                           g_variant_new("(susssasa{sv}i)", kProductName, 0u, self->notification_icon().c_str(), title.c_str(),
+                                         body.c_str(), nullptr, &hints, -1),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    g_object_unref(bus);
+    return TRUE;
+  }
+
+  // The program's icon, taken from the embedded interface files once.
+  std::string notification_icon() {
+    if (!icon_path_.empty()) return icon_path_;
+    for (const char* name : {"/icon-192.png", "/tarvel-app-icon.png"}) {
+      auto asset = assets_.load(name);
+      if (!asset) continue;
+      std::string path = options_.cache_dir + "/notification-icon.png";
+      std::ofstream(path, std::ios::binary) << asset->body;
+      icon_path_ = path;
+      break;
+    }
+    return icon_path_;
+  }
+
   static gboolean on_instance(gint, GIOCondition, gpointer data) {
     auto* self = static_cast<GtkBackend*>(data);
     if (auto urls = self->instance_.receive()) {
@@ -412,6 +486,7 @@ class GtkBackend final : public Platform {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::string committed_uri_;
+  std::string icon_path_;
   bool test_started_ = false;
   int exit_code_ = 0;
 };

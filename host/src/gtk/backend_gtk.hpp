@@ -12,12 +12,14 @@ struct GtkHostOptions {
   std::string data_dir;   // web view storage (local storage, IndexedDB)
   std::string cache_dir;
   std::vector<std::string> restart_args;  // argv for a restart (flags only, no addresses)
+  std::string executable;                 // what a restart runs: the installed executable
   // Test mode: after the first load, run this async function body in the page, save a
   // screenshot, then write the JSON result.
   std::string test_script;
   std::string test_result;
   std::string test_screenshot;
   int test_dialog_button = -1;  // >= 0: message dialogs answer with that button at once
+  std::string test_notifications;  // when set, desktop notifications are appended here instead
 };
 
 // Writes the desktop entry for tarvel:// and makes it the default handler; errors are ignored.

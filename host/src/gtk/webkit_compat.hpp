@@ -17,4 +17,9 @@ inline void evaluate(WebKitWebView* view, const char* script) {
   webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+// Media may start without a user gesture.
+inline WebKitWebsitePolicies* autoplay_allowed() {
+  return webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+}
+
 }  // namespace tarvel::host::compat

@@ -45,6 +45,34 @@ export interface HostCommands {
   "plugin:app|name": { args: NoArgs; result: string };
   "plugin:app|identifier": { args: NoArgs; result: string };
   "plugin:event|emit": { args: { event: string; payload?: unknown }; result: null };
+  "plugin:updater|check": { args: NoArgs; result: UpdateOffer | null };
+  "plugin:updater|download": { args: NoArgs; result: null };
+  "plugin:updater|install": { args: NoArgs; result: null };
+  "plugin:updater|download_and_install": { args: NoArgs; result: null };
+  get_secret: { args: { name: string }; result: string | null };
+  set_secret: { args: { name: string; value: string }; result: null };
+  delete_secret: { args: { name: string }; result: null };
+  outside_fetch: {
+    args: { url: string; method?: string; headers?: Record<string, string>; body?: string };
+    result: OutsideAnswer;
+  };
+}
+
+/** What "plugin:updater|check" offers when a newer version exists. */
+export interface UpdateOffer {
+  version: string;
+  currentVersion: string;
+  date: string | null;
+  body: string | null;
+  rawJson: unknown;
+}
+
+/** The host's answer to an outside request; non-2xx statuses are answers too. */
+export interface OutsideAnswer {
+  status: number;
+  url: string;
+  headers: Record<string, string>;
+  body: string;
 }
 
 /** Host events and their payloads. */

@@ -1,0 +1,78 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+import {
+  cachedCredential,
+  credentialStoreState,
+  deleteCredential,
+  onCredentialStoreState,
+  readCredential,
+  resetCredentialsForTest,
+  writeCredential,
+} from "./credentials";
+import type { HostBridge } from "./index";
+
+function installHost(store: Map<string, string> | "absent"): void {
+  const host: HostBridge = {
+    invoke: (cmd, raw) => {
+      const args = raw as { name: string; value?: string };
+      if (store === "absent")
+        // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
+        return Promise.reject("the system credential store did not answer: no Secret Service");
+      // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
+      if (args.name === "bad name") return Promise.reject('invalid secret name "bad name"');
+      if (cmd === "get_secret") return Promise.resolve(store.get(args.name) ?? null);
+      if (cmd === "set_secret") store.set(args.name, args.value ?? "");
+      if (cmd === "delete_secret") store.delete(args.name);
+      return Promise.resolve(null);
+    },
+    listen: () => Promise.resolve(() => Promise.resolve()),
+  };
+  window.__TARVEL_HOST__ = host;
+}
+
+afterEach(() => {
+  delete window.__TARVEL_HOST__;
+  resetCredentialsForTest();
+  vi.restoreAllMocks();
+});
+
+describe("credentials in the desktop host", () => {
+  it("keeps secrets in the system store", async () => {
+    const store = new Map<string, string>();
+    installHost(store);
+    await writeCredential("integration.linear", "lin_123");
+    expect(store.get("integration.linear")).toBe("lin_123");
+    expect(await readCredential("integration.linear")).toBe("lin_123");
+    expect(cachedCredential("integration.linear")).toBe("lin_123");
+    await deleteCredential("integration.linear");
+    expect(store.size).toBe(0);
+    expect(await readCredential("integration.linear")).toBeNull();
+    expect(credentialStoreState()).toBe("os");
+  });
+
+  it("falls back to memory for this run when no store answers, and says so", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    installHost("absent");
+    const states: string[] = [];
+    onCredentialStoreState((s) => states.push(s));
+    await writeCredential("session-token", "tok");
+    expect(credentialStoreState()).toBe("memory");
+    expect(states).toEqual(["memory"]);
+    expect(await readCredential("session-token")).toBe("tok");
+    await deleteCredential("session-token");
+    expect(await readCredential("session-token")).toBeNull();
+  });
+
+  it("an invalid name is the caller's error, not a store failure", async () => {
+    installHost(new Map());
+    await expect(writeCredential("bad name", "x")).rejects.toThrow(
+      'invalid secret name "bad name"',
+    );
+    expect(credentialStoreState()).toBe("os");
+  });
+
+  it("outside the desktop host the state is memory", () => {
+    expect(credentialStoreState()).toBe("memory");
+  });
+});

@@ -1,9 +1,40 @@
 // A new user from registration to the shell: welcome, onboarding, the OAuth stand-in of the local
 // service, the return with mail_connected and the import overlay.
 
+import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { openApp, saveScreenshot } from "./harness";
+import { openApp, saveScreenshot, serviceUrl } from "./harness";
+
+/** Collects every phase and stats text the import overlay shows, in order, from page start. */
+function recordImportTexts(page: Page) {
+  return page.addInitScript(() => {
+    const seen: string[] = [];
+    (window as unknown as { importTexts: string[] }).importTexts = seen;
+    new MutationObserver(() => {
+      const nodes = document.querySelectorAll(".import__phase, .import__stats") as ArrayLike<{
+        textContent: string | null;
+      }>;
+      for (const node of Array.from(nodes)) {
+        const text = node.textContent ?? "";
+        if (!seen.includes(text)) seen.push(text);
+      }
+    }).observe(document, { subtree: true, childList: true, characterData: true });
+  });
+}
+
+async function signedUpUser(): Promise<string> {
+  const response = await fetch(`${serviceUrl()}/api/users/register`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({
+      email: `outlook-${Date.now()}@example.nl`,
+      password: "geheim-wachtwoord",
+    }),
+  });
+  const body = (await response.json()) as { token: string };
+  return body.token;
+}
 
 describe("onboarding", () => {
   it("takes a new user through welcome, Gmail, the stand-in page and the import to the shell", async () => {
@@ -58,5 +89,32 @@ describe("onboarding", () => {
     // Signed out, the first session check answers 401; nothing else may fail.
     expect(app.errors.filter((e) => !e.includes("status of 401"))).toEqual([]);
     await saveScreenshot(page, "onboarding-shell");
+  }, 120_000);
+
+  it("reads the Outlook calendar after the import and ends in the shell", async () => {
+    const token = await signedUpUser();
+    const app = await openApp("/", {
+      localStorage: { tarvel_session_token: token, tarvel_welcomed: "1" },
+      prepare: recordImportTexts,
+    });
+    const { page } = app;
+    await page.getByRole("button", { name: /^Outlook/ }).click();
+    await page.getByRole("button", { name: /^Schoon/ }).click();
+    await page.getByRole("button", { name: "Doorgaan" }).click();
+    await page.getByRole("navigation", { name: "Navigatie" }).waitFor({ timeout: 60_000 });
+    await page
+      .getByRole("alert")
+      .filter({ hasText: "wordt ingeladen" })
+      .waitFor({ state: "detached", timeout: 60_000 });
+    const texts = await page.evaluate(
+      () => (window as unknown as { importTexts: string[] }).importTexts,
+    );
+    const calendar = texts.indexOf("Agenda synchroniseren…");
+    expect(calendar).toBeGreaterThan(0);
+    expect(texts.slice(calendar + 1, calendar + 3)).toEqual([
+      "Agenda bijgewerkt",
+      expect.stringMatching(/^\d+ agenda-items$/),
+    ]);
+    expect(texts.slice(-2)).toEqual(["Cache verversen…", "Klaar"]);
   }, 120_000);
 });

@@ -126,12 +126,5 @@ export function calendarWindow(now: number): { start: string; end: string } {
 
 /** "<n> agenda-items" from the calendar answer; a body that is no list counts as none. */
 export function calendarStats(body: unknown): string {
-  const items = Array.isArray(body)
-    ? body
-    : typeof body === "object" &&
-        body !== null &&
-        Array.isArray((body as { items?: unknown }).items)
-      ? (body as { items: unknown[] }).items
-      : [];
-  return `${items.length} agenda-items`;
+  return `${Array.isArray(body) ? body.length : 0} agenda-items`;
 }

@@ -9,9 +9,12 @@ namespace {
 
 const char* failureName(SyncFailure failure) {
   switch (failure) {
-    case SyncFailure::Stall: return "stall";
-    case SyncFailure::UnknownTotal: return "unknown-total";
-    case SyncFailure::None: break;
+    case SyncFailure::Stall:
+      return "stall";
+    case SyncFailure::UnknownTotal:
+      return "unknown-total";
+    case SyncFailure::None:
+      break;
   }
   return "none";
 }
@@ -72,11 +75,12 @@ void ConnectionStore::advance(Database& db, std::int64_t userId, std::int64_t no
   }
   for (const auto& p : pending) {
     SyncProgress progress = progressAt(p.plan, now);
-    db.prepare("UPDATE connections SET initial_sync_messages_done = ?, "
-               "initial_sync_messages_total = ?, initial_sync_completed_at = ?, "
-               "last_synced_at = ? WHERE id = ?",
-               progress.done, progress.total, optionalIso(progress.completedMs),
-               optionalIso(progress.lastSyncedMs), p.id)
+    db.prepare(
+          "UPDATE connections SET initial_sync_messages_done = ?, "
+          "initial_sync_messages_total = ?, initial_sync_completed_at = ?, "
+          "last_synced_at = ? WHERE id = ?",
+          progress.done, progress.total, optionalIso(progress.completedMs),
+          optionalIso(progress.lastSyncedMs), p.id)
         .run();
   }
 }
@@ -88,25 +92,28 @@ std::string ConnectionStore::connect(std::int64_t userId, const std::string& pro
   return db_.write([&](Database& db) {
     std::optional<std::string> existing;
     {
-      auto q = db.prepare("SELECT id FROM connections WHERE user_id = ? AND provider = ? AND "
-                          "email = ? ORDER BY created_at LIMIT 1",
-                          userId, provider, email);
+      auto q = db.prepare(
+          "SELECT id FROM connections WHERE user_id = ? AND provider = ? AND "
+          "email = ? ORDER BY created_at LIMIT 1",
+          userId, provider, email);
       if (q.step()) existing = q.text(0);
     }
     std::string id = existing.value_or("conn-" + randomToken().substr(0, 16));
     if (!existing) {
-      db.prepare("INSERT INTO connections (id, user_id, provider, email, created_at) "
-                 "VALUES (?, ?, ?, ?, ?)",
-                 id, userId, provider, email, isoTime(now))
+      db.prepare(
+            "INSERT INTO connections (id, user_id, provider, email, created_at) "
+            "VALUES (?, ?, ?, ?, ?)",
+            id, userId, provider, email, isoTime(now))
           .run();
     }
-    db.prepare("UPDATE connections SET display_name = ?, has_calendar_scope = 1, months = ?, "
-               "sync_started_ms = ?, sync_duration_ms = ?, sync_messages = ?, sync_failure = ?, "
-               "reported_messages = 0, last_synced_at = NULL, initial_sync_completed_at = NULL, "
-               "initial_sync_messages_done = NULL, initial_sync_messages_total = NULL "
-               "WHERE id = ?",
-               displayName, months, now, settings_.durationMs, sampleMessages(months),
-               failureName(settings_.failure), id)
+    db.prepare(
+          "UPDATE connections SET display_name = ?, has_calendar_scope = 1, months = ?, "
+          "sync_started_ms = ?, sync_duration_ms = ?, sync_messages = ?, sync_failure = ?, "
+          "reported_messages = 0, last_synced_at = NULL, initial_sync_completed_at = NULL, "
+          "initial_sync_messages_done = NULL, initial_sync_messages_total = NULL "
+          "WHERE id = ?",
+          displayName, months, now, settings_.durationMs, sampleMessages(months),
+          failureName(settings_.failure), id)
         .run();
     advance(db, userId, now);
     return id;
@@ -117,9 +124,8 @@ json ConnectionStore::list(std::int64_t userId) {
   return db_.write([&](Database& db) {
     advance(db, userId, clock_.nowMs());
     json items = json::array();
-    auto rows = db.prepare(std::string(kConnectionColumns) +
-                               "WHERE user_id = ? ORDER BY created_at, id",
-                           userId);
+    auto rows = db.prepare(
+        std::string(kConnectionColumns) + "WHERE user_id = ? ORDER BY created_at, id", userId);
     while (rows.step()) items.push_back(connectionJson(rows));
     return items;
   });
@@ -129,9 +135,10 @@ std::vector<ConnectionRef> ConnectionStore::ofProvider(std::int64_t userId,
                                                        const std::string& provider) {
   return db_.read([&](Database& db) {
     std::vector<ConnectionRef> out;
-    auto rows = db.prepare("SELECT id, provider, email, display_name FROM connections "
-                           "WHERE user_id = ? AND provider = ? ORDER BY created_at, id",
-                           userId, provider);
+    auto rows = db.prepare(
+        "SELECT id, provider, email, display_name FROM connections "
+        "WHERE user_id = ? AND provider = ? ORDER BY created_at, id",
+        userId, provider);
     while (rows.step())
       out.push_back({rows.text(0), rows.text(1), rows.text(2), rows.optionalText(3)});
     return out;
@@ -166,8 +173,8 @@ json ConnectionStore::sync(std::int64_t userId, const std::string& provider,
                           userId, provider);
       while (q.step()) {
         if (connectionId && q.text(0) != *connectionId) continue;
-        rows.push_back({connectionJson(q), q.integer(9), q.isNull(10) ? "" : q.text(10),
-                        !q.isNull(11)});
+        rows.push_back(
+            {connectionJson(q), q.integer(9), q.isNull(10) ? "" : q.text(10), !q.isNull(11)});
       }
     }
     for (const auto& row : rows) {
@@ -192,22 +199,24 @@ json ConnectionStore::sync(std::int64_t userId, const std::string& provider,
                           {"email", email},
                           {"message", email + ": het aantal berichten is nog niet bekend."}});
       } else if (row.failure == "stall" && done >= total.get<std::int64_t>() * 3 / 8) {
-        errors.push_back({{"connectionId", id},
-                          {"email", email},
-                          {"message", email + ": de synchronisatie staat stil bij " +
-                                          std::to_string(done) + " van " + total.dump() +
-                                          " berichten."}});
+        errors.push_back(
+            {{"connectionId", id},
+             {"email", email},
+             {"message", email + ": de synchronisatie staat stil bij " + std::to_string(done) +
+                             " van " + total.dump() + " berichten."}});
       }
     }
     if (connectionId && !found) throw errors::notFound();
     if (!found) {
       errors.push_back({{"message", "Geen " + providerName(provider) + "-mailbox gekoppeld."}});
     }
-    return json{{"threadsUpserted", threads}, {"mailsUpserted", mails}, {"connectionErrors", errors}};
+    return json{
+        {"threadsUpserted", threads}, {"mailsUpserted", mails}, {"connectionErrors", errors}};
   });
 }
 
-json ConnectionStore::folderCounts(std::int64_t userId, const std::optional<std::string>& provider) {
+json ConnectionStore::folderCounts(std::int64_t userId,
+                                   const std::optional<std::string>& provider) {
   return db_.write([&](Database& db) {
     advance(db, userId, clock_.nowMs());
     json connections = json::array();

@@ -15,7 +15,7 @@
 
 namespace tarvel::ls {
 
-bool isMailProvider(const std::string& provider);  // "gmail" or "outlook"
+bool isMailProvider(const std::string& provider);       // "gmail" or "outlook"
 std::string providerName(const std::string& provider);  // "Gmail", "Outlook"
 
 struct SyncSettings {

@@ -32,10 +32,11 @@ std::string OAuthGrants::issue(const char* kind, const OAuthGrant& grant,
     std::int64_t now = clock_.nowMs();
     // Spent and expired grants are of no further use.
     db.prepare("DELETE FROM oauth_grants WHERE expires_at <= ? OR used_at IS NOT NULL", now).run();
-    db.prepare("INSERT INTO oauth_grants (token_hash, kind, user_id, provider, months, return_to, "
-               "expires_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
-               tokenHash(token), kind, grant.userId, grant.provider, grant.months, grant.returnTo,
-               now + lifetime.count())
+    db.prepare(
+          "INSERT INTO oauth_grants (token_hash, kind, user_id, provider, months, return_to, "
+          "expires_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+          tokenHash(token), kind, grant.userId, grant.provider, grant.months, grant.returnTo,
+          now + lifetime.count())
         .run();
   });
   return token;
@@ -48,14 +49,16 @@ std::optional<OAuthGrant> OAuthGrants::redeem(const char* kind, const std::strin
   return db_.write([&](Database& db) -> std::optional<OAuthGrant> {
     std::int64_t now = clock_.nowMs();
     // Checking and spending in one statement makes a second use fail even when two requests race.
-    db.prepare("UPDATE oauth_grants SET used_at = ? WHERE token_hash = ? AND kind = ? AND "
-               "provider = ? AND used_at IS NULL AND expires_at > ?",
-               now, hash, kind, provider, now)
+    db.prepare(
+          "UPDATE oauth_grants SET used_at = ? WHERE token_hash = ? AND kind = ? AND "
+          "provider = ? AND used_at IS NULL AND expires_at > ?",
+          now, hash, kind, provider, now)
         .run();
     if (db.changes() != 1) return std::nullopt;
-    auto q = db.prepare("SELECT user_id, provider, months, return_to FROM oauth_grants "
-                        "WHERE token_hash = ?",
-                        hash);
+    auto q = db.prepare(
+        "SELECT user_id, provider, months, return_to FROM oauth_grants "
+        "WHERE token_hash = ?",
+        hash);
     if (!q.step()) return std::nullopt;
     OAuthGrant grant{q.integer(0), q.text(1), std::nullopt, q.optionalText(3)};
     if (!q.isNull(2)) grant.months = static_cast<int>(q.integer(2));

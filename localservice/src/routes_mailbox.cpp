@@ -41,8 +41,7 @@ void addMailboxRoutes(Router& router, AppContext& app) {
               }});
 
   // Only the user's own connections: someone else's id is as unknown as a made-up one.
-  router.add({"DELETE", "/auth/connections/by-id/:id", true,
-              [&connections](const ApiRequest& req) {
+  router.add({"DELETE", "/auth/connections/by-id/:id", true, [&connections](const ApiRequest& req) {
                 if (!connections.remove(req.session->userId, req.param("id")))
                   throw errors::notFound();
                 return ApiResponse{200, {{"ok", true}}, {}};
@@ -56,13 +55,13 @@ void addMailboxRoutes(Router& router, AppContext& app) {
                                    {}};
               }});
 
-  router.add({"GET", "/mail/debug/folder-counts", true, [&connections](const ApiRequest& req) {
-                auto provider = nonEmptyQuery(req, "provider");
-                if (provider && !isMailProvider(*provider))
-                  throw errors::invalidInput("Onbekende provider: kies gmail of outlook.");
-                return ApiResponse{200, connections.folderCounts(req.session->userId, provider),
-                                   {}};
-              }});
+  router.add(
+      {"GET", "/mail/debug/folder-counts", true, [&connections](const ApiRequest& req) {
+         auto provider = nonEmptyQuery(req, "provider");
+         if (provider && !isMailProvider(*provider))
+           throw errors::invalidInput("Onbekende provider: kies gmail of outlook.");
+         return ApiResponse{200, connections.folderCounts(req.session->userId, provider), {}};
+       }});
 
   // A bare list: the import screen counts the body's items.
   router.add({"GET", "/calendar/outlook/events", true, [&connections](const ApiRequest& req) {

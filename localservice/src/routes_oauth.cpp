@@ -17,12 +17,23 @@ std::string escapeHtml(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -40,13 +51,16 @@ std::string monthsText(int months) {
 std::string pageHtml(const std::string& title, const std::string& body) {
   return "<!doctype html>\n<html lang=\"nl\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-         "<title>" + escapeHtml(title) + " — Tarvel</title><style>"
+         "<title>" +
+         escapeHtml(title) +
+         " — Tarvel</title><style>"
          "body{font:16px/1.5 system-ui,sans-serif;background:#0f172a;color:#e2e8f0;margin:0}"
          "main{max-width:32rem;margin:4rem auto;padding:2rem;background:#1e293b;border-radius:12px}"
          "h1{font-size:1.4rem;margin:0 0 1rem}.note{color:#94a3b8}dt{color:#94a3b8}"
          "dd{margin:0 0 .5rem}button{font:inherit;padding:.6rem 1.4rem;border:0;border-radius:8px;"
          "background:#14b8a6;color:#0f172a;cursor:pointer}a{color:#5eead4;margin-left:1rem}"
-         "</style></head><body><main>" + body + "</main></body></html>\n";
+         "</style></head><body><main>" +
+         body + "</main></body></html>\n";
 }
 
 // formOrigin: where the page's form may end up; the form's answer redirects to the interface.
@@ -82,7 +96,8 @@ std::string providerParam(const ApiRequest& req) {
 }
 
 int monthsFrom(const std::string& text) {
-  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos ||
+  if (text.empty() || text.size() > 2 ||
+      text.find_first_not_of("0123456789") != std::string::npos ||
       std::stoi(text) > kMaxSyncMonths) {
     throw errors::invalidInput("Kies een importperiode van 0 tot 36 maanden.");
   }
@@ -94,8 +109,10 @@ ApiError returnNotAllowed() {
 }
 
 ApiError startExpired() {
-  return ApiError(401, "Deze koppellink is verlopen of al gebruikt. Start het koppelen opnieuw "
-                       "vanuit Tarvel.", "START_EXPIRED");
+  return ApiError(401,
+                  "Deze koppellink is verlopen of al gebruikt. Start het koppelen opnieuw "
+                  "vanuit Tarvel.",
+                  "START_EXPIRED");
 }
 
 // An address the caller named must be one of the interface's own; nothing named is fine.
@@ -145,68 +162,77 @@ void addOAuthRoutes(Router& router, AppContext& app) {
                 // A browser's own request names its page's origin; the desktop window's origin
                 // is no address a browser can go back to, so it is skipped.
                 if (!grant.returnTo)
-                  grant.returnTo = allowedReturnAddress(req.header("origin") + "/", app.allowedOrigins);
+                  grant.returnTo =
+                      allowedReturnAddress(req.header("origin") + "/", app.allowedOrigins);
                 std::string ticket = app.grants.issueTicket(grant);
                 std::string url = "/api/auth/" + provider + "/start?ticket=" + ticket;
                 if (grant.months) url += "&months=" + std::to_string(*grant.months);
                 auto lifetime = std::chrono::duration_cast<std::chrono::milliseconds>(
                     OAuthGrants::kTicketLifetime);
-                return ApiResponse{
-                    200,
-                    {{"ticket", ticket},
-                     {"url", url},
-                     {"expiresAt", isoTime(app.clock.nowMs() + lifetime.count())}},
-                    {}};
+                return ApiResponse{200,
+                                   {{"ticket", ticket},
+                                    {"url", url},
+                                    {"expiresAt", isoTime(app.clock.nowMs() + lifetime.count())}},
+                                   {}};
               }});
 
-  router.add({"GET", "/auth/:provider/start", false, pageRoute([&app](const ApiRequest& req) {
-                std::string provider = providerParam(req);
-                auto returnTo = namedReturn(req.queryValue("returnTo"), app.allowedOrigins);
-                std::optional<OAuthGrant> ticket;
-                if (auto token = req.queryValue("ticket"))
-                  ticket = app.grants.redeemTicket(*token, provider);
-                std::int64_t userId = 0;
-                if (ticket) {
-                  userId = ticket->userId;
-                } else if (req.session) {
-                  userId = req.session->userId;
-                } else {
-                  if (req.queryValue("ticket")) throw startExpired();
-                  throw ApiError(401, "Je bent niet ingelogd. Start het koppelen vanuit Tarvel.",
-                                 "UNAUTHORIZED");
-                }
-                auto user = app.users.findById(userId);
-                if (!user) throw errors::notSignedIn();
+  router.add(
+      {"GET", "/auth/:provider/start", false, pageRoute([&app](const ApiRequest& req) {
+         std::string provider = providerParam(req);
+         auto returnTo = namedReturn(req.queryValue("returnTo"), app.allowedOrigins);
+         std::optional<OAuthGrant> ticket;
+         if (auto token = req.queryValue("ticket"))
+           ticket = app.grants.redeemTicket(*token, provider);
+         std::int64_t userId = 0;
+         if (ticket) {
+           userId = ticket->userId;
+         } else if (req.session) {
+           userId = req.session->userId;
+         } else {
+           if (req.queryValue("ticket")) throw startExpired();
+           throw ApiError(401, "Je bent niet ingelogd. Start het koppelen vanuit Tarvel.",
+                          "UNAUTHORIZED");
+         }
+         auto user = app.users.findById(userId);
+         if (!user) throw errors::notSignedIn();
 
-                int months = kDefaultMonths;
-                if (auto text = req.queryValue("months")) {
-                  months = monthsFrom(*text);
-                } else if (ticket && ticket->months) {
-                  months = *ticket->months;
-                }
-                if (!returnTo) returnTo = impliedReturn(req, ticket, app.allowedOrigins);
+         int months = kDefaultMonths;
+         if (auto text = req.queryValue("months")) {
+           months = monthsFrom(*text);
+         } else if (ticket && ticket->months) {
+           months = *ticket->months;
+         }
+         if (!returnTo) returnTo = impliedReturn(req, ticket, app.allowedOrigins);
 
-                std::string state =
-                    app.grants.issueState({userId, provider, months, *returnTo});
-                std::string name = providerName(provider);
-                std::string who = user->displayName
-                                      ? escapeHtml(*user->displayName) + " (" +
-                                            escapeHtml(user->email) + ")"
-                                      : escapeHtml(user->email);
-                return page(
-                    200, name + " koppelen",
-                    "<h1>" + name + " koppelen</h1>"
-                    "<p class=\"note\">Dit is de lokale testservice van Tarvel. Er wordt hier niet "
-                    "bij " + signInName(provider) + " ingelogd: als je doorgaat, wordt een "
-                    "voorbeeldmailbox gekoppeld.</p>"
-                    "<dl><dt>Ingelogd als</dt><dd>" + who + "</dd>"
-                    "<dt>Importperiode</dt><dd>" + escapeHtml(monthsText(months)) + "</dd></dl>"
-                    "<form method=\"post\" action=\"start\">"
-                    "<input type=\"hidden\" name=\"state\" value=\"" + escapeHtml(state) + "\">"
-                    "<button type=\"submit\">Doorgaan</button>"
-                    "<a href=\"" + escapeHtml(*returnTo) + "\">Annuleren</a></form>",
-                    originOf(*returnTo).value_or(""));
-              })});
+         std::string state = app.grants.issueState({userId, provider, months, *returnTo});
+         std::string name = providerName(provider);
+         std::string who = user->displayName ? escapeHtml(*user->displayName) + " (" +
+                                                   escapeHtml(user->email) + ")"
+                                             : escapeHtml(user->email);
+         return page(
+             200, name + " koppelen",
+             "<h1>" + name +
+                 " koppelen</h1>"
+                 "<p class=\"note\">Dit is de lokale testservice van Tarvel. Er wordt hier niet "
+                 "bij " +
+                 signInName(provider) +
+                 " ingelogd: als je doorgaat, wordt een "
+                 "voorbeeldmailbox gekoppeld.</p>"
+                 "<dl><dt>Ingelogd als</dt><dd>" +
+                 who +
+                 "</dd>"
+                 "<dt>Importperiode</dt><dd>" +
+                 escapeHtml(monthsText(months)) +
+                 "</dd></dl>"
+                 "<form method=\"post\" action=\"start\">"
+                 "<input type=\"hidden\" name=\"state\" value=\"" +
+                 escapeHtml(state) +
+                 "\">"
+                 "<button type=\"submit\">Doorgaan</button>"
+                 "<a href=\"" +
+                 escapeHtml(*returnTo) + "\">Annuleren</a></form>",
+             originOf(*returnTo).value_or(""));
+       })});
 
   router.add({"POST", "/auth/:provider/start", false, pageRoute([&app](const ApiRequest& req) {
                 std::string provider = providerParam(req);

@@ -27,7 +27,8 @@ SyncProgress progressAt(const SyncPlan& plan, std::int64_t nowMs) {
   if (plan.failure == SyncFailure::Stall) {
     std::int64_t limit = plan.messages * 3 / 8;
     // The first moment the import reaches the limit, rounded up so it is reached exactly then.
-    std::int64_t stallAt = plan.startedMs + counting + (limit * span + plan.messages - 1) / plan.messages;
+    std::int64_t stallAt =
+        plan.startedMs + counting + (limit * span + plan.messages - 1) / plan.messages;
     out.done = span == 0 ? limit : std::min(limit, plan.messages * imported / span);
     out.lastSyncedMs = std::min(nowMs, stallAt);
     return out;
@@ -62,7 +63,8 @@ json folderCounts(const std::string& provider, const std::string& email, std::in
     rest -= count;
   }
   folders["inbox"] = rest;
-  return {{"email", email}, {"folders", folders}, {"threadCount", threads}, {"mailCount", messages}};
+  return {
+      {"email", email}, {"folders", folders}, {"threadCount", threads}, {"mailCount", messages}};
 }
 
 namespace {
@@ -91,8 +93,8 @@ std::vector<Appointment> appointmentsOn(std::int64_t dayMs, int weekday, int day
   std::vector<Appointment> out;
   if (dayOfMonth == 1) out.push_back({"month", dayMs, dayMs + kDayMs, "Maandafsluiting", true});
   if (weekday >= 1 && weekday <= 5) {
-    out.push_back({"daily", dayMs + 8 * kHourMs + 30 * kMinuteMs, dayMs + 8 * kHourMs + 45 * kMinuteMs,
-                   "Dagstart"});
+    out.push_back({"daily", dayMs + 8 * kHourMs + 30 * kMinuteMs,
+                   dayMs + 8 * kHourMs + 45 * kMinuteMs, "Dagstart"});
   }
   if (weekday == 2) {
     out.push_back({"one-on-one", dayMs + 12 * kHourMs, dayMs + 12 * kHourMs + 30 * kMinuteMs,
@@ -119,8 +121,8 @@ json outlookEvents(const CalendarOwner& owner, std::int64_t startMs, std::int64_
     for (const auto& a : appointmentsOn(dayMs, weekday, dayOfMonth)) {
       if (a.endMs <= startMs || a.startMs >= endMs) continue;
       std::string compact = date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2);
-      json organizer = a.invited ? person(customer, "Joris Bakker")
-                                 : person(owner.email, owner.displayName);
+      json organizer =
+          a.invited ? person(customer, "Joris Bakker") : person(owner.email, owner.displayName);
       json attendees = json::array();
       json self = person(owner.email, owner.displayName);
       self["attendeeResponse"] = a.invited ? "tentative" : "organizer";

@@ -105,8 +105,10 @@ TEST(Mailbox, FailureSwitchesStallOrNeverCount) {
       EXPECT_FALSE(conn.contains("lastSyncedAt"));
     }
     auto sync = svc.post("/api/mail/sync/gmail", json::object(), bearer(token)).parsed();
-    EXPECT_EQ(sync["connectionErrors"],
-              (json::array({{{"connectionId", id}, {"email", "stall@example.nl"}, {"message", c.syncError}}})));
+    EXPECT_EQ(
+        sync["connectionErrors"],
+        (json::array(
+            {{{"connectionId", id}, {"email", "stall@example.nl"}, {"message", c.syncError}}})));
   }
 }
 
@@ -123,18 +125,22 @@ TEST(Mailbox, ManualSyncCountsWhatArrivedSinceTheLastOne) {
   svc.clock().advance(6'000);  // half imported
   auto half = sync(ann, "/api/mail/sync/gmail?connectionId=" + id);
   ASSERT_EQ(half.status, 200) << half.body;
-  EXPECT_EQ(half.parsed(), (json{{"threadsUpserted", 67}, {"mailsUpserted", 200}, {"connectionErrors", json::array()}}));
+  EXPECT_EQ(
+      half.parsed(),
+      (json{{"threadsUpserted", 67}, {"mailsUpserted", 200}, {"connectionErrors", json::array()}}));
   svc.clock().advance(60'000);
-  EXPECT_EQ(sync(ann, "/api/mail/sync/gmail").parsed(),
-            (json{{"threadsUpserted", 67}, {"mailsUpserted", 200}, {"connectionErrors", json::array()}}));
+  EXPECT_EQ(
+      sync(ann, "/api/mail/sync/gmail").parsed(),
+      (json{{"threadsUpserted", 67}, {"mailsUpserted", 200}, {"connectionErrors", json::array()}}));
   EXPECT_EQ(sync(ann, "/api/mail/sync/gmail?connectionId=").parsed()["mailsUpserted"], 0);
   EXPECT_EQ(onlyConnection(svc, ann)["lastSyncedAt"], isoTime(svc.clock().nowMs()));
 
   auto none = sync(ann, "/api/mail/sync/outlook");
   EXPECT_EQ(none.status, 200);
-  EXPECT_EQ(none.parsed(), (json{{"threadsUpserted", 0},
-                                 {"mailsUpserted", 0},
-                                 {"connectionErrors", {{{"message", "Geen Outlook-mailbox gekoppeld."}}}}}));
+  EXPECT_EQ(none.parsed(),
+            (json{{"threadsUpserted", 0},
+                  {"mailsUpserted", 0},
+                  {"connectionErrors", {{{"message", "Geen Outlook-mailbox gekoppeld."}}}}}));
 
   struct Refused {
     std::string token, path;
@@ -226,7 +232,8 @@ TEST(Calendar, OutlookEventsForOutlookConnections) {
   EXPECT_EQ(events.size(), 7u);
   std::string previous;
   for (const auto& e : events) {
-    for (const char* field : {"id", "calendarId", "title", "startAt", "endAt", "status", "visibility", "source"})
+    for (const char* field :
+         {"id", "calendarId", "title", "startAt", "endAt", "status", "visibility", "source"})
       EXPECT_TRUE(e[field].is_string()) << field;
     EXPECT_TRUE(e["allDay"].is_boolean());
     EXPECT_TRUE(e["attendees"].is_array());
@@ -240,8 +247,11 @@ TEST(Calendar, OutlookEventsForOutlookConnections) {
   EXPECT_EQ(events[0]["title"], "Dagstart");
   EXPECT_EQ(events[0]["startAt"], "2026-03-02T08:30:00.000Z");
   // An all-day event on the first of the month lies in a range that holds it.
-  auto april = svc.get("/api/calendar/outlook/events?start=2026-04-01T00:00:00.000Z&end=2026-04-01T08:00:00.000Z",
-                       bearer(token)).parsed();
+  auto april = svc.get(
+                      "/api/calendar/outlook/"
+                      "events?start=2026-04-01T00:00:00.000Z&end=2026-04-01T08:00:00.000Z",
+                      bearer(token))
+                   .parsed();
   ASSERT_EQ(april.size(), 1u);
   EXPECT_EQ(april[0]["allDay"], true);
   EXPECT_EQ(april[0]["endAt"], "2026-04-02T00:00:00.000Z");
@@ -252,10 +262,13 @@ TEST(Calendar, OutlookEventsForOutlookConnections) {
   };
   const std::vector<Bad> bad = {
       {"?end=2026-03-09T00:00:00.000Z", "De parameter start ontbreekt."},
-      {"?start=2026-03-02&end=2026-03-09T00:00:00.000Z", "De parameter start is geen geldige tijd."},
-      {"?start=2026-02-30T00:00:00Z&end=2026-03-09T00:00:00Z", "De parameter start is geen geldige tijd."},
+      {"?start=2026-03-02&end=2026-03-09T00:00:00.000Z",
+       "De parameter start is geen geldige tijd."},
+      {"?start=2026-02-30T00:00:00Z&end=2026-03-09T00:00:00Z",
+       "De parameter start is geen geldige tijd."},
       {"?start=2026-03-09T00:00:00Z&end=2026-03-02T00:00:00Z", "Het einde ligt niet na het begin."},
-      {"?start=2026-01-01T00:00:00Z&end=2027-03-01T00:00:00Z", "Vraag hoogstens 400 dagen agenda tegelijk op."},
+      {"?start=2026-01-01T00:00:00Z&end=2027-03-01T00:00:00Z",
+       "Vraag hoogstens 400 dagen agenda tegelijk op."},
   };
   for (const auto& b : bad) {
     SCOPED_TRACE(b.query);

@@ -24,13 +24,14 @@ TEST(OAuth, StatusReportsBothProviders) {
 TEST(OAuth, TicketLeadsThroughTheStandInBackToTheInterface) {
   TestService svc;
   auto reg = svc.post("/api/users/register", {{"email", "ann@example.nl"},
-                                               {"password", "geheim-123"},
-                                               {"displayName", "<script>alert(1)</script> & Ann"}});
+                                              {"password", "geheim-123"},
+                                              {"displayName", "<script>alert(1)</script> & Ann"}});
   std::string token = reg.parsed()["token"];
 
   // The interface asks from the development server; the ticket remembers that page.
-  auto issued = svc.post("/api/auth/gmail/start-ticket", json::object(),
-                         {{"Authorization", "Bearer " + token}, {"Origin", "http://localhost:5175"}});
+  auto issued =
+      svc.post("/api/auth/gmail/start-ticket", json::object(),
+               {{"Authorization", "Bearer " + token}, {"Origin", "http://localhost:5175"}});
   ASSERT_EQ(issued.status, 200) << issued.body;
   std::string ticket = issued.parsed()["ticket"];
   EXPECT_EQ(issued.parsed()["url"], "/api/auth/gmail/start?ticket=" + ticket);
@@ -40,9 +41,9 @@ TEST(OAuth, TicketLeadsThroughTheStandInBackToTheInterface) {
   auto page = svc.get("/api/auth/gmail/start?months=24&ticket=" + ticket);
   ASSERT_EQ(page.status, 200) << page.body;
   EXPECT_EQ(page.header("Content-Type"), "text/html; charset=utf-8");
-  for (const char* part : {"lokale testservice", "voorbeeldmailbox", "Google", "Doorgaan",
-                           "24 maanden", "&lt;script&gt;alert(1)&lt;/script&gt; &amp; Ann",
-                           "href=\"http://localhost:5175/\""}) {
+  for (const char* part :
+       {"lokale testservice", "voorbeeldmailbox", "Google", "Doorgaan", "24 maanden",
+        "&lt;script&gt;alert(1)&lt;/script&gt; &amp; Ann", "href=\"http://localhost:5175/\""}) {
     EXPECT_TRUE(contains(page.body, part)) << part;
   }
   EXPECT_FALSE(contains(page.body, "<script>"));
@@ -95,11 +96,12 @@ TEST(OAuth, TicketsExpireAfterTwoMinutesAndServeOneProvider) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.issuedFor + " at " + c.usedAt + " after " + std::to_string(c.waitMs));
-    auto issued = svc.post("/api/auth/" + c.issuedFor + "/start-ticket", json::object(), bearer(token));
+    auto issued =
+        svc.post("/api/auth/" + c.issuedFor + "/start-ticket", json::object(), bearer(token));
     ASSERT_EQ(issued.status, 200);
     svc.clock().advance(c.waitMs);
-    auto page = svc.get("/api/auth/" + c.usedAt + "/start?months=6&ticket=" +
-                        issued.parsed()["ticket"].get<std::string>());
+    auto page = svc.get("/api/auth/" + c.usedAt +
+                        "/start?months=6&ticket=" + issued.parsed()["ticket"].get<std::string>());
     EXPECT_EQ(page.status, c.status);
     EXPECT_EQ(formState(page.body).empty(), c.status != 200);
   }
@@ -110,7 +112,8 @@ TEST(OAuth, TicketsExpireAfterTwoMinutesAndServeOneProvider) {
 
 TEST(OAuth, StartNeedsASignedInBrowserAndItsOwnState) {
   TestService svc;
-  auto reg = svc.post("/api/users/register", {{"email", "cookie@example.nl"}, {"password", "geheim-123"}});
+  auto reg =
+      svc.post("/api/users/register", {{"email", "cookie@example.nl"}, {"password", "geheim-123"}});
   std::string cookie = "tarvel_session=" + *reg.cookie("tarvel_session");
   std::string token = reg.parsed()["token"];
 
@@ -132,11 +135,12 @@ TEST(OAuth, StartNeedsASignedInBrowserAndItsOwnState) {
   EXPECT_TRUE(contains(page.body, "Schoon"));
 
   // Another page cannot press the button for the user: without the page's state nothing happens.
-  for (const std::string& body : {std::string(""), std::string("state=made-up"),
-                                  "state=" + formState(page.body) + "x"}) {
+  for (const std::string& body :
+       {std::string(""), std::string("state=made-up"), "state=" + formState(page.body) + "x"}) {
     SCOPED_TRACE(body);
-    auto forged = svc.send("POST", "/api/auth/outlook/start", body,
-                           {{"Content-Type", "application/x-www-form-urlencoded"}, {"Cookie", cookie}});
+    auto forged =
+        svc.send("POST", "/api/auth/outlook/start", body,
+                 {{"Content-Type", "application/x-www-form-urlencoded"}, {"Cookie", cookie}});
     EXPECT_EQ(forged.status, 401);
     EXPECT_FALSE(forged.hasHeader("Location"));
   }

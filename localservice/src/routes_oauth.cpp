@@ -179,6 +179,8 @@ void addOAuthRoutes(Router& router, AppContext& app) {
   router.add(
       {"GET", "/auth/:provider/start", false, pageRoute([&app](const ApiRequest& req) {
          std::string provider = providerParam(req);
+         // A look at the headers (link previews) must not spend the ticket.
+         if (req.method == "HEAD") return page(200, providerName(provider) + " koppelen", "");
          auto returnTo = namedReturn(req.queryValue("returnTo"), app.allowedOrigins);
          std::optional<OAuthGrant> ticket;
          if (auto token = req.queryValue("ticket"))

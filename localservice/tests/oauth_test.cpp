@@ -37,6 +37,8 @@ TEST(OAuth, TicketLeadsThroughTheStandInBackToTheInterface) {
   EXPECT_EQ(issued.parsed()["url"], "/api/auth/gmail/start?ticket=" + ticket);
   EXPECT_TRUE(issued.parsed()["expiresAt"].is_string());
 
+  // A look at the headers leaves the ticket for the real page load.
+  EXPECT_EQ(svc.send("HEAD", "/api/auth/gmail/start?months=24&ticket=" + ticket, "").status, 200);
   // The top-level page load carries no bearer header and no cookie.
   auto page = svc.get("/api/auth/gmail/start?months=24&ticket=" + ticket);
   ASSERT_EQ(page.status, 200) << page.body;

@@ -139,6 +139,23 @@ std::string impliedReturn(const ApiRequest& req, const std::optional<OAuthGrant>
   throw returnNotAllowed();
 }
 
+std::string startPageBody(const std::string& provider, const User& user, int months,
+                          const std::string& state, const std::string& returnTo) {
+  std::string who = escapeHtml(user.email);
+  if (user.displayName) who = escapeHtml(*user.displayName) + " (" + who + ")";
+  std::string html = "<h1>" + providerName(provider) + " koppelen</h1>";
+  html += "<p class=\"note\">Dit is de lokale testservice van Tarvel. Er wordt hier niet bij " +
+          signInName(provider) +
+          " ingelogd: als je doorgaat, wordt een voorbeeldmailbox gekoppeld.</p>";
+  html += "<dl><dt>Ingelogd als</dt><dd>" + who + "</dd>";
+  html += "<dt>Importperiode</dt><dd>" + escapeHtml(monthsText(months)) + "</dd></dl>";
+  html += "<form method=\"post\" action=\"start\">";
+  html += "<input type=\"hidden\" name=\"state\" value=\"" + escapeHtml(state) + "\">";
+  html += "<button type=\"submit\">Doorgaan</button>";
+  html += "<a href=\"" + escapeHtml(returnTo) + "\">Annuleren</a></form>";
+  return html;
+}
+
 }  // namespace
 
 void addOAuthRoutes(Router& router, AppContext& app) {
@@ -151,8 +168,8 @@ void addOAuthRoutes(Router& router, AppContext& app) {
                 OAuthGrant grant{req.session->userId, provider, std::nullopt, std::nullopt};
                 auto months = req.body.contains("months") ? req.body["months"] : json();
                 if (!months.is_null()) {
-                  if (!months.is_number_integer() || months.get<int>() < 0 ||
-                      months.get<int>() > kMaxSyncMonths)
+                  if (!months.is_number_integer() || months.get<std::int64_t>() < 0 ||
+                      months.get<std::int64_t>() > kMaxSyncMonths)
                     throw errors::invalidInput("Kies een importperiode van 0 tot 36 maanden.");
                   grant.months = months.get<int>();
                 }
@@ -176,65 +193,41 @@ void addOAuthRoutes(Router& router, AppContext& app) {
                                    {}};
               }});
 
-  router.add(
-      {"GET", "/auth/:provider/start", false, pageRoute([&app](const ApiRequest& req) {
-         std::string provider = providerParam(req);
-         // A look at the headers (link previews) must not spend the ticket.
-         if (req.method == "HEAD") return page(200, providerName(provider) + " koppelen", "");
-         auto returnTo = namedReturn(req.queryValue("returnTo"), app.allowedOrigins);
-         std::optional<OAuthGrant> ticket;
-         if (auto token = req.queryValue("ticket"))
-           ticket = app.grants.redeemTicket(*token, provider);
-         std::int64_t userId = 0;
-         if (ticket) {
-           userId = ticket->userId;
-         } else if (req.session) {
-           userId = req.session->userId;
-         } else {
-           if (req.queryValue("ticket")) throw startExpired();
-           throw ApiError(401, "Je bent niet ingelogd. Start het koppelen vanuit Tarvel.",
-                          "UNAUTHORIZED");
-         }
-         auto user = app.users.findById(userId);
-         if (!user) throw errors::notSignedIn();
+  router.add({"GET", "/auth/:provider/start", false, pageRoute([&app](const ApiRequest& req) {
+                std::string provider = providerParam(req);
+                // A look at the headers (link previews) must not spend the ticket.
+                if (req.method == "HEAD")
+                  return page(200, providerName(provider) + " koppelen", "");
+                auto returnTo = namedReturn(req.queryValue("returnTo"), app.allowedOrigins);
+                std::optional<OAuthGrant> ticket;
+                if (auto token = req.queryValue("ticket"))
+                  ticket = app.grants.redeemTicket(*token, provider);
+                std::int64_t userId = 0;
+                if (ticket) {
+                  userId = ticket->userId;
+                } else if (req.session) {
+                  userId = req.session->userId;
+                } else {
+                  if (req.queryValue("ticket")) throw startExpired();
+                  throw ApiError(401, "Je bent niet ingelogd. Start het koppelen vanuit Tarvel.",
+                                 "UNAUTHORIZED");
+                }
+                auto user = app.users.findById(userId);
+                if (!user) throw errors::notSignedIn();
 
-         int months = kDefaultMonths;
-         if (auto text = req.queryValue("months")) {
-           months = monthsFrom(*text);
-         } else if (ticket && ticket->months) {
-           months = *ticket->months;
-         }
-         if (!returnTo) returnTo = impliedReturn(req, ticket, app.allowedOrigins);
+                int months = kDefaultMonths;
+                if (auto text = req.queryValue("months")) {
+                  months = monthsFrom(*text);
+                } else if (ticket && ticket->months) {
+                  months = *ticket->months;
+                }
+                if (!returnTo) returnTo = impliedReturn(req, ticket, app.allowedOrigins);
 
-         std::string state = app.grants.issueState({userId, provider, months, *returnTo});
-         std::string name = providerName(provider);
-         std::string who = user->displayName ? escapeHtml(*user->displayName) + " (" +
-                                                   escapeHtml(user->email) + ")"
-                                             : escapeHtml(user->email);
-         return page(
-             200, name + " koppelen",
-             "<h1>" + name +
-                 " koppelen</h1>"
-                 "<p class=\"note\">Dit is de lokale testservice van Tarvel. Er wordt hier niet "
-                 "bij " +
-                 signInName(provider) +
-                 " ingelogd: als je doorgaat, wordt een "
-                 "voorbeeldmailbox gekoppeld.</p>"
-                 "<dl><dt>Ingelogd als</dt><dd>" +
-                 who +
-                 "</dd>"
-                 "<dt>Importperiode</dt><dd>" +
-                 escapeHtml(monthsText(months)) +
-                 "</dd></dl>"
-                 "<form method=\"post\" action=\"start\">"
-                 "<input type=\"hidden\" name=\"state\" value=\"" +
-                 escapeHtml(state) +
-                 "\">"
-                 "<button type=\"submit\">Doorgaan</button>"
-                 "<a href=\"" +
-                 escapeHtml(*returnTo) + "\">Annuleren</a></form>",
-             originOf(*returnTo).value_or(""));
-       })});
+                std::string state = app.grants.issueState({userId, provider, months, *returnTo});
+                return page(200, providerName(provider) + " koppelen",
+                            startPageBody(provider, *user, months, state, *returnTo),
+                            originOf(*returnTo).value_or(""));
+              })});
 
   router.add({"POST", "/auth/:provider/start", false, pageRoute([&app](const ApiRequest& req) {
                 std::string provider = providerParam(req);

@@ -198,7 +198,7 @@ json ConnectionStore::sync(std::int64_t userId, const std::string& provider,
         errors.push_back({{"connectionId", id},
                           {"email", email},
                           {"message", email + ": het aantal berichten is nog niet bekend."}});
-      } else if (row.failure == "stall" && done >= total.get<std::int64_t>() * 3 / 8) {
+      } else if (row.failure == "stall" && done >= stallPoint(total.get<std::int64_t>())) {
         errors.push_back(
             {{"connectionId", id},
              {"email", email},

@@ -25,7 +25,7 @@ SyncProgress progressAt(const SyncPlan& plan, std::int64_t nowMs) {
   std::int64_t imported = elapsed - counting;
 
   if (plan.failure == SyncFailure::Stall) {
-    std::int64_t limit = plan.messages * 3 / 8;
+    std::int64_t limit = stallPoint(plan.messages);
     // The first moment the import reaches the limit, rounded up so it is reached exactly then.
     std::int64_t stallAt =
         plan.startedMs + counting + (limit * span + plan.messages - 1) / plan.messages;
@@ -42,6 +42,8 @@ SyncProgress progressAt(const SyncPlan& plan, std::int64_t nowMs) {
   out.lastSyncedMs = nowMs;
   return out;
 }
+
+std::int64_t stallPoint(std::int64_t messages) { return messages * 3 / 8; }
 
 std::int64_t sampleMessages(int months) {
   return static_cast<std::int64_t>(std::clamp(months, 0, kMaxSyncMonths)) * 100 / 3;

@@ -33,6 +33,9 @@ struct SyncProgress {
 // stalled import stops for good at three eighths; an unknown total is never found.
 SyncProgress progressAt(const SyncPlan& plan, std::int64_t nowMs);
 
+// Where a stalled import of this many messages stops for good.
+std::int64_t stallPoint(std::int64_t messages);
+
 // 24 months → 800 messages; 0 ("Schoon") → none.
 std::int64_t sampleMessages(int months);
 // Three messages to a thread, rounded up.

@@ -20,6 +20,8 @@ constexpr const char* kUsage = R"(Usage:
       --data-dir D          data directory (TARVEL_DATA_DIR,
                             default $XDG_DATA_HOME/tarvel-localservice)
       --web-root D          folder of the built interface (TARVEL_WEB_ROOT)
+      --downloads-dir D     folder served at /downloads/: the update manifest latest.json
+                            and the installers (TARVEL_DOWNLOADS_DIR)
       --allowed-origin O    origin allowed to call the API with credentials; repeatable
                             (TARVEL_ALLOWED_ORIGINS, comma separated)
       --password-hash C     interactive (default) or fast (tests only; TARVEL_PASSWORD_HASH)

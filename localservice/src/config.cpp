@@ -104,6 +104,7 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
                                  {"host"},
                                  {"data-dir"},
                                  {"web-root"},
+                                 {"downloads-dir"},
                                  {"allowed-origin", true},
                                  {"password-hash"},
                                  {"sync-seconds"},
@@ -113,6 +114,7 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
   if (auto host = pick(flags, "host", env, nullptr)) config.host = *host;
   config.dataDir = dataDirFrom(flags, env);
   if (auto root = pick(flags, "web-root", env, "TARVEL_WEB_ROOT")) config.webRoot = *root;
+  if (auto dir = pick(flags, "downloads-dir", env, "TARVEL_DOWNLOADS_DIR")) config.downloadsDir = *dir;
 
   std::vector<std::string> origins;
   if (auto it = flags.find("allowed-origin"); it != flags.end()) {

@@ -37,6 +37,7 @@ struct Config {
   int port = 8787;  // 0: any free port
   std::filesystem::path dataDir;
   std::filesystem::path webRoot;             // empty: no interface files are served
+  std::filesystem::path downloadsDir;        // empty: "/downloads/…" is not served
   std::vector<std::string> allowedOrigins;   // empty: defaultOrigins(bound port)
   PasswordCost passwordCost = PasswordCost::Interactive;
   std::chrono::milliseconds syncDuration{20000};

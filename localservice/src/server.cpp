@@ -92,6 +92,7 @@ struct Service::Impl {
   AppContext app;
   Router router;
   StaticSite site;
+  StaticSite downloads;
   httplib::Server server;
   int port = -1;
   std::thread thread;
@@ -106,7 +107,8 @@ struct Service::Impl {
             *db, *clock, SyncSettings{config.syncDuration.count(), config.syncFailure})),
         grants(std::make_unique<OAuthGrants>(*db, *clock)),
         app{*db, *clock, *users, *connections, *grants, allowedOrigins},
-        site(config.webRoot) {
+        site(config.webRoot),
+        downloads(config.downloadsDir) {
     addAllRoutes(router, app);
     configureServer();
   }
@@ -274,9 +276,16 @@ struct Service::Impl {
   }
 
   void handleStatic(const httplib::Request& req, httplib::Response& res) const {
-    StaticFile file = (req.method == "GET" || req.method == "HEAD")
-                          ? site.get(req.path)
-                          : StaticFile{404, "Niet gevonden"};
+    constexpr std::string_view kDownloads = "/downloads/";
+    const bool readable = req.method == "GET" || req.method == "HEAD";
+    StaticFile file{404, "Niet gevonden"};
+    if (readable && req.path.rfind(kDownloads, 0) == 0) {
+      // Update manifest and installers; never the interface's fallback document.
+      file = config.downloadsDir.empty() ? site.getFile(req.path)
+                                         : downloads.getFile(req.path.substr(kDownloads.size() - 1));
+    } else if (readable) {
+      file = site.get(req.path);
+    }
     res.status = file.status;
     res.set_header("Cache-Control", file.cacheControl);
     res.set_header("X-Content-Type-Options", "nosniff");

@@ -55,12 +55,14 @@ bool isInterfacePath(std::string_view path) {
   return false;
 }
 
-StaticFile StaticSite::get(std::string_view path) const {
-  if (path.empty() || path[0] != '/') return StaticFile{400, "Ongeldig pad"};
+namespace {
+
+// The request path as a path inside the root; false for anything that could leave it.
+bool safeRelative(std::string_view path, std::filesystem::path& relative) {
+  if (path.empty() || path[0] != '/') return false;
   // Refuse anything that could leave the root: ".." segments (also when they arrived
   // percent-encoded), backslashes and NUL bytes. Empty segments ("//") are refused too, so one
   // file has one address.
-  std::filesystem::path relative;
   size_t start = 1;
   while (start < path.size()) {
     size_t end = path.find('/', start);
@@ -68,15 +70,23 @@ StaticFile StaticSite::get(std::string_view path) const {
     auto segment = path.substr(start, end - start);
     if (segment == ".." || segment == "." ||
         segment.find_first_of(std::string_view("\\\0", 2)) != std::string_view::npos)
-      return StaticFile{400, "Ongeldig pad"};
+      return false;
     if (segment.empty()) {
-      if (end != path.size()) return StaticFile{400, "Ongeldig pad"};
+      if (end != path.size()) return false;
     } else {
       relative /= std::string(segment);
     }
     start = end + 1;
   }
 
+  return true;
+}
+
+}  // namespace
+
+StaticFile StaticSite::get(std::string_view path) const {
+  std::filesystem::path relative;
+  if (!safeRelative(path, relative)) return StaticFile{400, "Ongeldig pad"};
   if (relative.empty() || isInterfacePath(path)) return file("index.html");
   StaticFile found = file(relative);
   if (found.status == 200 && path.rfind("/assets/", 0) == 0) {
@@ -84,6 +94,13 @@ StaticFile StaticSite::get(std::string_view path) const {
     found.cacheControl = "public, max-age=31536000, immutable";
   }
   return found;
+}
+
+StaticFile StaticSite::getFile(std::string_view path) const {
+  std::filesystem::path relative;
+  if (!safeRelative(path, relative)) return StaticFile{400, "Ongeldig pad"};
+  if (relative.empty()) return notFound();
+  return file(relative);
 }
 
 StaticFile StaticSite::file(const std::filesystem::path& relative) const {

@@ -27,6 +27,8 @@ class StaticSite {
 
   // path: the request path, already percent-decoded.
   StaticFile get(std::string_view path) const;
+  // Only the file at that path: no entry-document fallback.
+  StaticFile getFile(std::string_view path) const;
 
  private:
   StaticFile file(const std::filesystem::path& relative) const;

@@ -18,12 +18,12 @@ std::string lower(std::string text) {
   return text;
 }
 
+}  // namespace
+
 void writeFile(const std::filesystem::path& file, const std::string& content) {
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << content;
 }
-
-}  // namespace
 
 nlohmann::json HttpResult::parsed() const { return nlohmann::json::parse(body); }
 

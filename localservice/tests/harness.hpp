@@ -46,6 +46,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Writes a file, creating its folders.
+void writeFile(const std::filesystem::path& file, const std::string& content);
+
 HttpResult request(int port, const std::string& method, const std::string& path,
                    const std::string& body = {}, const Headers& headers = {});
 

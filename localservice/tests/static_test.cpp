@@ -94,5 +94,27 @@ TEST(StaticFiles, PathsCannotLeaveTheRoot) {
   }
 }
 
+TEST(StaticFiles, DownloadsComeFromTheirOwnFolderWithoutFallback) {
+  TempDir downloads;
+  writeFile(downloads.path() / "latest.json", "{\"version\":\"0.5.0\"}");
+  writeFile(downloads.path() / "tarvel-0.5.0.tar.gz", "installer");
+  TestService svc([&](Config& config) { config.downloadsDir = downloads.path(); });
+
+  auto manifest = svc.get("/downloads/latest.json");
+  EXPECT_EQ(manifest.status, 200);
+  EXPECT_EQ(manifest.body, "{\"version\":\"0.5.0\"}");
+  EXPECT_EQ(manifest.header("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(svc.get("/downloads/tarvel-0.5.0.tar.gz").body, "installer");
+  // A missing manifest must not turn into the interface's entry document.
+  for (std::string path : {"/downloads/missing.json", "/downloads/", "/downloads/../index.html",
+                           "/downloads/%2e%2e/secret.txt"}) {
+    SCOPED_TRACE(path);
+    auto res = svc.get(path);
+    EXPECT_GE(res.status, 400);
+    EXPECT_EQ(res.body.find("<title>"), std::string::npos);
+    EXPECT_EQ(res.body.find("SECRET"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace tarvel::ls::test

@@ -9,11 +9,10 @@ import { loadEngine } from "./engine";
 import { getLocale } from "./i18n";
 import { installAuthHook } from "./service/authHook";
 import { startDeepLinkListener } from "./service/session/deepLink";
+import { App } from "./shell/App";
 import { BootErrorCard } from "./shell/BootErrorCard";
 import { DesktopLoginPage } from "./shell/desktopLogin/DesktopLoginPage";
-import { SessionGate } from "./shell/gates/SessionGate";
 import { createQueryClient } from "./shell/queryClient";
-import { SignedInPlaceholder } from "./shell/signin/SignedInPlaceholder";
 
 /** The browser sign-in page for the desktop program, or the application behind its gates. */
 function topLevelScreen(): ReactNode {
@@ -23,11 +22,7 @@ function topLevelScreen(): ReactNode {
     return <DesktopLoginPage />;
   }
   document.documentElement.lang = getLocale();
-  return (
-    <SessionGate>
-      <SignedInPlaceholder />
-    </SessionGate>
-  );
+  return <App />;
 }
 
 async function boot(): Promise<void> {

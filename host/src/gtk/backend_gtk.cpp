@@ -199,6 +199,7 @@ class GtkBackend final : public Platform {
     if (options_.host.dev) origins.emplace_back(kDevOrigin);
     add_script(content, bridge_world_script(), kBridgeWorld);
     add_script(content, page_script(origins), nullptr);
+    add_script(content, compat::kNotificationPermissionScript, nullptr);
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, options_.host.dev);

@@ -17,6 +17,19 @@ inline void evaluate(WebKitWebView* view, const char* script) {
   webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+// WebKitGTK 2.50 answers a repeated Notification.requestPermission() with "denied" even after the
+// request was allowed; once granted, the page's answer stays "granted", as the standard says.
+inline constexpr const char* kNotificationPermissionScript = R"JS((() => {
+  const N = window.Notification;
+  if (!N || typeof N.requestPermission !== "function") return;
+  const ask = N.requestPermission.bind(N);
+  N.requestPermission = (callback) => {
+    const answer = N.permission === "granted" ? Promise.resolve("granted") : ask();
+    if (typeof callback === "function") answer.then(callback);
+    return answer;
+  };
+})();)JS";
+
 // Media may start without a user gesture.
 inline WebKitWebsitePolicies* autoplay_allowed() {
   return webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);

@@ -60,20 +60,21 @@ export async function readCredential(name: string): Promise<string | null> {
   return value;
 }
 
+// The in-memory copy changes first, so a synchronous read right after a write already sees it.
 export async function writeCredential(name: string, value: string): Promise<void> {
+  memory.set(name, value);
   await withStore(
     () => invoke("set_secret", { name, value }),
     () => null,
   );
-  memory.set(name, value);
 }
 
 export async function deleteCredential(name: string): Promise<void> {
+  memory.delete(name);
   await withStore(
     () => invoke("delete_secret", { name }),
     () => null,
   );
-  memory.delete(name);
 }
 
 /** The last value read or written in this run, for callers that cannot wait (read it at boot). */

@@ -91,10 +91,4 @@ export interface AttachmentToSerialize {
   contentId?: string;
 }
 
-export interface SerializedAttachment {
-  filename: string;
-  mimeType: string;
-  contentBase64: string;
-  isInline?: true;
-  contentId?: string;
-}
+export type { SerializedAttachment } from "../mail/types";

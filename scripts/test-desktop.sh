@@ -20,9 +20,12 @@ export WEBKIT_DISABLE_COMPOSITING_MODE=1 LIBGL_ALWAYS_SOFTWARE=1
 export TARVEL_HOST_TEST_OPENER=$work/opened.txt TARVEL_HOST_TEST_DIALOG_BUTTON=0
 data=$work/data
 pid=""
+http_pid=""
 cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  rm -rf "$work"
+  # Every step may fail without stopping the rest (the trap runs under set -e).
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; fi
+  if [ -n "$http_pid" ]; then kill "$http_pid" 2>/dev/null; wait "$http_pid" 2>/dev/null || true; fi
+  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -93,6 +96,132 @@ const checks = [
   ["local storage kept between runs", stored === "kept", stored],
   ["screenshot saved", shot > 1000, shot],
 ];
+let failed = 0;
+for (const [name, ok, got] of checks) {
+  console.log(`${ok ? "ok  " : "FAIL"} ${name}${ok ? "" : ` (got ${JSON.stringify(got)})`}`);
+  if (!ok) failed++;
+}
+process.exit(failed ? 1 : 0);
+JS
+kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
+pid=""
+
+# Runs the host from the temporary installation with the update settings and a page script;
+# waits for the result file (or, with a third argument, for that file instead).
+run_installed() {  # script, result, [file to wait for]
+  TARVEL_SERVICE_ORIGIN=$origin TARVEL_UPDATE_PUBKEY=$pubkey TARVEL_INSTALL_DIR=$install \
+    TARVEL_HOST_TEST_NOTIFICATIONS=$work/notifications.txt \
+    TARVEL_HOST_TEST_SCRIPT=$1 TARVEL_HOST_TEST_RESULT=$2 \
+    "$install/tarvel" --data-dir "$work/update-data" >"$work/host.log" 2>&1 &
+  pid=$!
+  wait_for "${3:-$2}" 90
+  kill "$pid" 2>/dev/null || true  # a restarted update may have ended it already
+  wait "$pid" 2>/dev/null || true
+  pid=""
+}
+
+echo "desktop test: self-update in a temporary installation (loopback download server)"
+install=$work/install downloads=$work/www/downloads
+mkdir -p "$install" "$downloads"
+cp "$bin" "$install/tarvel"
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+origin=http://127.0.0.1:$port
+python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/www" >"$work/http.log" 2>&1 &
+http_pid=$!
+# The "new version" records how the restart started it, then ends.
+printf '#!/bin/sh\necho "$@" >"%s"\n' "$work/restarted.txt" >"$work/new-tarvel"
+pubkey=$(scripts/make-signed-update.sh "$downloads" "$work/new-tarvel" 9.9.9 "$origin/downloads" | tail -1)
+payload=$downloads/tarvel-9.9.9-linux-x86_64
+cp "$downloads/latest.json" "$work/latest-9.9.9.json"
+for _ in $(seq 1 50); do
+  python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1])' "$origin/downloads/latest.json" 2>/dev/null && break
+  sleep 0.1
+done
+
+sed 's/"version": "9.9.9"/"version": "0.4.5"/' "$work/latest-9.9.9.json" >"$downloads/latest.json"
+run_installed host/tests/desktop/services.js "$work/same.json"
+cp "$work/http.log" "$work/http-same.log"
+
+cp "$work/latest-9.9.9.json" "$downloads/latest.json"
+printf 'x' >>"$payload"
+run_installed host/tests/desktop/services.js "$work/tampered.json"
+cmp -s "$install/tarvel" "$bin" && echo same >"$work/kept-after-tampered.txt"
+
+cp "$work/new-tarvel" "$payload"
+run_installed host/tests/desktop/services.js "$work/never-written.json" "$work/restarted.txt"
+
+echo "desktop test: credential store"
+have_keyring=no
+if command -v gnome-keyring-daemon >/dev/null && command -v dbus-run-session >/dev/null; then
+  cat >"$work/keyring-run.sh" <<'SH'
+#!/bin/sh
+# Inside a private D-Bus session: an unlocked keyring, then the host.
+export XDG_RUNTIME_DIR=$WORK/keyring-run HOME=$WORK/keyring-home
+mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
+printf 'test' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || exit 3
+TARVEL_HOST_TEST_SCRIPT=$ROOT/host/tests/desktop/secrets.js TARVEL_HOST_TEST_RESULT=$WORK/secrets-os.json \
+  "$BIN" --data-dir "$WORK/secrets-data" >"$WORK/host.log" 2>&1 &
+p=$!
+for _ in $(seq 1 600); do [ -s "$WORK/secrets-os.json" ] && break; kill -0 $p 2>/dev/null || break; sleep 0.1; done
+kill $p 2>/dev/null; wait $p 2>/dev/null
+[ -s "$WORK/secrets-os.json" ]
+SH
+  chmod +x "$work/keyring-run.sh"
+  if WORK=$work ROOT=$root BIN=$bin timeout 120 dbus-run-session -- "$work/keyring-run.sh" 2>/dev/null; then
+    have_keyring=yes
+  fi
+fi
+if [ "$have_keyring" = no ]; then
+  echo "desktop test: NOTE: no Secret Service could be started (gnome-keyring-daemon, dbus-run-session); only the fallback is tested"
+fi
+# No store answers: a bus address that leads nowhere.
+DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus TARVEL_HOST_TEST_SCRIPT=host/tests/desktop/secrets.js \
+  TARVEL_HOST_TEST_RESULT=$work/secrets-none.json "$bin" --data-dir "$work/secrets-none-data" >"$work/host.log" 2>&1 &
+pid=$!
+wait_for "$work/secrets-none.json" 60
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+pid=""
+
+WORK=$work BIN=$bin KEYRING=$have_keyring node - <<'JS'
+const fs = require("fs");
+const work = process.env.WORK;
+const read = (f) => JSON.parse(fs.readFileSync(`${work}/${f}`, "utf8"));
+const same = read("same.json"), tampered = read("tampered.json");
+const sameLog = fs.readFileSync(`${work}/http-same.log`, "utf8");
+const notices = fs.readFileSync(`${work}/notifications.txt`, "utf8").trim().split("\n").map((l) => JSON.parse(l));
+const installed = fs.readFileSync(`${work}/install/tarvel`);
+const restarted = fs.existsSync(`${work}/restarted.txt`) ? fs.readFileSync(`${work}/restarted.txt`, "utf8") : "";
+const none = read("secrets-none.json");
+const checks = [
+  ["manifest offering 0.4.5: no update", same.offer === null, same.offer],
+  ["manifest offering 0.4.5: nothing downloaded",
+    sameLog.includes("GET /downloads/latest.json") && !sameLog.includes("tarvel-9.9.9-linux"), sameLog],
+  ["notification permission granted to the interface", same.permission === "granted" && same.requested === "granted",
+    [same.permission, same.requested]],
+  ["notification shown under the program's name and icon",
+    notices.some((n) => n.title === "Nieuwe mail" && n.body === "Van An de Vries" && n.app === "Tarvel" && n.icon.endsWith(".png")),
+    notices],
+  ["sound may play without a click", same.audio !== "NotAllowedError", same.audio],
+  ["tampered installer refused", /^the update was refused: the signature does not match the file/.test(tampered.install),
+    tampered.install],
+  ["tampered installer: program kept running", tampered.stillRunning === "0.4.5", tampered.stillRunning],
+  ["tampered installer: installation unchanged", fs.existsSync(`${work}/kept-after-tampered.txt`), "changed"],
+  ["good update installed into the installation folder",
+    installed.equals(fs.readFileSync(`${work}/new-tarvel`)), installed.length],
+  ["good update restarted into the new version", restarted.includes("--data-dir"), restarted],
+  ["no store: set refused with a clear error", /^the system credential store did not answer/.test(none.set.error ?? ""), none.set],
+  ["no store: get refused with a clear error", /^the system credential store did not answer/.test(none.get.error ?? ""), none.get],
+];
+if (process.env.KEYRING === "yes") {
+  const os = read("secrets-os.json");
+  checks.push(
+    ["Secret Service: stored", os.set.ok === null, os.set],
+    ["Secret Service: read back", os.get.ok === "geheim-123", os.get],
+    ["Secret Service: deleted", os.delete.ok === null && os.gone.ok === null, [os.delete, os.gone]],
+    ["Secret Service: invalid name refused", os.badName.error === 'invalid secret name "../etc"', os.badName],
+  );
+}
 let failed = 0;
 for (const [name, ok, got] of checks) {
   console.log(`${ok ? "ok  " : "FAIL"} ${name}${ok ? "" : ` (got ${JSON.stringify(got)})`}`);

@@ -1,5 +1,6 @@
 # Tarvel — the front door. `make run` starts the program, `make test` runs every test.
 SHELL := /bin/bash
+MAKEFLAGS += --no-print-directory
 .DEFAULT_GOAL := help
 
 JOBS ?= $(shell nproc)

@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libsecret-1-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   emscripten
   chromium xvfb xauth webkit2gtk-driver
+  minisign gnome-keyring dbus-x11
   fonts-dejavu-core
 )
 

@@ -9,10 +9,12 @@ import { loadEngine } from "./engine";
 import { getLocale } from "./i18n";
 import { installAuthHook } from "./service/authHook";
 import { startDeepLinkListener } from "./service/session/deepLink";
+import { loadDesktopSessionToken } from "./service/sessionToken";
 import { App } from "./shell/App";
 import { BootErrorCard } from "./shell/BootErrorCard";
 import { DesktopLoginPage } from "./shell/desktopLogin/DesktopLoginPage";
 import { createQueryClient } from "./shell/queryClient";
+import { startUpdateCheck } from "./shell/update/updateCheck";
 
 /** The browser sign-in page for the desktop program, or the application behind its gates. */
 function topLevelScreen(): ReactNode {
@@ -44,6 +46,7 @@ async function boot(): Promise<void> {
     return;
   }
 
+  await loadDesktopSessionToken();
   document.documentElement.dataset.engine = "ready";
   root.render(
     <StrictMode>
@@ -51,6 +54,7 @@ async function boot(): Promise<void> {
     </StrictMode>,
   );
   void startDeepLinkListener();
+  void startUpdateCheck();
 }
 
 void boot();

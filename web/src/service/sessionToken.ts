@@ -2,6 +2,13 @@
 // (private windows, sandboxed frames); both count as "no token" and never throw.
 
 import { isDesktopHost } from "../host";
+import {
+  cachedCredential,
+  credentialStoreState,
+  deleteCredential,
+  readCredential,
+  writeCredential,
+} from "../host/credentials";
 
 const SESSION_TOKEN_KEY = "tarvel_session_token";
 
@@ -39,15 +46,46 @@ const browserTokenStore: TokenStore = {
   },
 };
 
-// Seam for the desktop host: the token belongs in the system's credential store there, reached
-// through a host command that does not exist yet. Until it does, the desktop window keeps the
-// token where a browser keeps it; only this function changes when the command arrives.
-function desktopCredentialStore(): TokenStore {
-  return browserTokenStore;
+// In the desktop host the token lives in the system's credential store. Reads must be synchronous
+// (every request reads it), so the stored value is loaded once at boot and kept in this run.
+const CREDENTIAL_NAME = "session-token";
+
+const desktopTokenStore: TokenStore = {
+  read() {
+    const token = cachedCredential(CREDENTIAL_NAME);
+    return token === "" ? null : token;
+  },
+  write(token) {
+    const done =
+      token === null || token === ""
+        ? deleteCredential(CREDENTIAL_NAME)
+        : writeCredential(CREDENTIAL_NAME, token);
+    done.catch((error: unknown) => {
+      console.warn("[tarvel] sessietoken kon niet worden opgeslagen", error);
+    });
+  },
+};
+
+/**
+ * Desktop host only: loads the token from the credential store before the session starts, and
+ * moves a token that an older version kept in local storage into the store.
+ */
+export async function loadDesktopSessionToken(): Promise<void> {
+  if (!isDesktopHost()) return;
+  try {
+    const stored = await readCredential(CREDENTIAL_NAME);
+    const legacy = browserTokenStore.read();
+    if (!legacy) return;
+    if (!stored) await writeCredential(CREDENTIAL_NAME, legacy);
+    // Only once the system store holds it; in memory it would be gone after this run.
+    if (credentialStoreState() === "os") browserTokenStore.write(null);
+  } catch (error) {
+    console.warn("[tarvel] sessietoken laden faalde", error);
+  }
 }
 
 function tokenStore(): TokenStore {
-  return isDesktopHost() ? desktopCredentialStore() : browserTokenStore;
+  return isDesktopHost() ? desktopTokenStore : browserTokenStore;
 }
 
 export function getSessionToken(): string | null {

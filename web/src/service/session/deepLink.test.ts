@@ -5,6 +5,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { HostBridge, HostEvent } from "../../host";
+import { resetCredentialsForTest } from "../../host/credentials";
 import { getSessionToken } from "../sessionToken";
 import {
   consumeDeepLinks,
@@ -28,6 +29,7 @@ beforeEach(() => {
 afterEach(() => {
   vi.unstubAllGlobals();
   delete window.__TARVEL_HOST__;
+  resetCredentialsForTest(); // the desktop token of one test must not leak into the next
 });
 
 describe("extractToken", () => {

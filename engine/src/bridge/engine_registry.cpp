@@ -20,6 +20,8 @@ const Registry& engineRegistry() {
     detail::registerMailFunctions(r);
     detail::registerTimeFunctions(r);
     detail::registerIdFunctions(r);
+    detail::registerSettingsFunctions(r);
+    detail::registerI18nFunctions(r);
     // Listed last so that it sees every other function.
     std::vector<std::string> names = r.names();
     names.emplace_back("engine.functions");

@@ -9,5 +9,7 @@ void registerEngineFunctions(Registry& registry);
 void registerMailFunctions(Registry& registry);
 void registerTimeFunctions(Registry& registry);
 void registerIdFunctions(Registry& registry);
+void registerSettingsFunctions(Registry& registry);
+void registerI18nFunctions(Registry& registry);
 
 }  // namespace tarvel::bridge::detail

@@ -3,21 +3,39 @@
 import { beforeAll, describe, expect, it } from "vitest";
 
 import {
+  accentSwatches,
+  accentSwatchIndex,
   accountShortLabel,
+  addCategory,
   canonicalTime,
   connectionIdOf,
   engineCall,
   EngineError,
   engineVersion,
   folderForView,
+  hourRange,
   inActiveMailboxScope,
   inLinkedMailboxScope,
   labelMarkers,
   linkedMailboxes,
+  loadSettings,
   makeId,
+  mergePrivacy,
+  migrateSettings,
   parseTime,
+  removeCategory,
+  reorderCategories,
+  resetAllSettings,
+  resetSettingsSection,
+  resolveAppearance,
+  roundUndoSendMs,
   serializeAttachment,
+  settingsDefaults,
   threadSummary,
+  toggleWorkday,
+  translate,
+  updateCategory,
+  waitingDays,
 } from "./index";
 import { initEngineForTests } from "./testing";
 import type { SummaryMessage } from "./types";
@@ -131,5 +149,109 @@ describe("engine", () => {
     expect(() => engineCall("mail.threadSummary", { messages: [{ id: "m1" }] })).toThrow(
       "messages[0].from is missing: expected an object",
     );
+  });
+});
+
+describe("settings", () => {
+  it("loads stored records of every age as the current record", () => {
+    const defaults = settingsDefaults();
+    const v4 = loadSettings(
+      JSON.stringify({
+        version: 4,
+        state: { account: { displayName: "Piet", signature: "Groet,\nPiet" }, locale: "en" },
+      }),
+    );
+    expect(v4.rewrite).toBe(true);
+    expect(v4.settings.account.signatures).toEqual([
+      { id: "sig-default", name: "Standaard", body: "Groet,\nPiet" },
+    ]);
+    expect(v4.settings.account.email).toBe(defaults.account.email);
+    expect(v4.settings.audio).toEqual(defaults.audio);
+    expect(v4.settings.locale).toBe("en");
+
+    const partial = loadSettings(
+      JSON.stringify({ version: 17, state: { appearance: { theme: "dark" } } }),
+    );
+    expect(partial).toEqual({
+      settings: { ...defaults, appearance: { ...defaults.appearance, theme: "dark" } },
+      rewrite: false,
+    });
+    expect(loadSettings("{broken").settings).toEqual(defaults);
+    expect(loadSettings(null)).toEqual({ settings: defaults, rewrite: false });
+    expect(migrateSettings({ reminders: {} }, 16)).toEqual({
+      reminders: { mailboxScope: "merged" },
+    });
+  });
+
+  it("keeps the editing rules", () => {
+    expect(hourRange({ start: 9, end: 18 }, "start", 18)).toEqual({ start: 18, end: 19 });
+    expect(hourRange({ start: 9, end: 18 }, "end", 0)).toEqual({ start: 0, end: 1 });
+    expect(hourRange({ start: 12, end: 8 })).toEqual({ start: 12, end: 13 });
+    const reminders = settingsDefaults().reminders;
+    expect(waitingDays(reminders, "warn", 9)).toMatchObject({
+      waitingWarnDays: 9,
+      waitingUrgentDays: 9,
+    });
+    expect(waitingDays({ ...reminders, waitingWarnDays: 5, waitingUrgentDays: 4 })).toMatchObject({
+      waitingUrgentDays: 5,
+    });
+    expect(roundUndoSendMs(4500)).toBe(5000);
+    const privacy = settingsDefaults().privacy;
+    expect(mergePrivacy(privacy, { cacheSummariesDays: 400 }).cacheSummariesDays).toBe(365);
+    expect(mergePrivacy(privacy, { cacheSummariesDays: "veel" }).cacheSummariesDays).toBe(0);
+    expect(toggleWorkday([5, 1], 3)).toEqual([1, 3, 5]);
+  });
+
+  it("edits categories and resets sections", () => {
+    const defaults = settingsDefaults();
+    const { categories, category } = addCategory(defaults.categories, "  ", "#123456", 5, "ab12");
+    expect(category).toEqual({ id: "cat-5-ab12", name: "Nieuwe categorie", color: "#123456" });
+    expect(updateCategory(categories, category.id, { name: "Sport" }).at(-1)?.name).toBe("Sport");
+    expect(removeCategory(categories, category.id)).toEqual(defaults.categories);
+    expect(reorderCategories(categories, [category.id, "cat-werk"]).map((c) => c.id)).toEqual([
+      category.id,
+      "cat-werk",
+    ]);
+    const changed = {
+      ...defaults,
+      locale: "en" as const,
+      privacy: { ...defaults.privacy, pgpEncryption: true },
+    };
+    expect(resetSettingsSection(changed, "privacy")).toEqual({ ...defaults, locale: "en" });
+    expect(resetAllSettings()).toEqual(defaults);
+  });
+
+  it("resolves the appearance and its accent tokens", () => {
+    expect(
+      resolveAppearance({ theme: "system", density: "compact", accentColor: " #14B8A6" }, true),
+    ).toEqual({
+      theme: "light",
+      density: "compact",
+      accent: {
+        accent: "#14b8a6",
+        "accent-hover": "#12a292",
+        "accent-deep": "#0d786c",
+        "accent-soft": "rgba(20, 184, 166, 0.18)",
+        "accent-faint": "rgba(20, 184, 166, 0.06)",
+        "accent-glow": "rgba(20, 184, 166, 0.3)",
+      },
+    });
+    expect(resolveAppearance({ theme: "system", accentColor: "teal" }, null)).toEqual({
+      theme: "dark",
+      density: null,
+      accent: null,
+    });
+    expect(accentSwatches()).toHaveLength(18);
+    expect(accentSwatchIndex("#EF4444 ")).toBe(0);
+  });
+});
+
+describe("translate", () => {
+  it.each([
+    ["welcome.titleNamed", { name: "Ann" }, "en", "Welcome, Ann!"],
+    ["welcome.titleNamed", { name: "{name}" }, "nl", "Welkom, {name}!"],
+    ["no.such.key", undefined, "en", "no.such.key"],
+  ] as const)("%s with %j in %s", (key, values, language, expected) => {
+    expect(translate(key, values, language)).toBe(expected);
   });
 });

@@ -3,13 +3,22 @@
 
 import { engineCall, engineCallBytes, setEngineModule } from "./module";
 import type {
+  AccentSwatch,
   AttachmentToSerialize,
+  Category,
   ExistingSummary,
+  HourRange,
   LabelMarkers,
+  Language,
+  LoadedSettings,
   MailboxAccount,
+  ResolvedAppearance,
   ScopedThread,
   SerializedAttachment,
+  Settings,
+  SettingsSection,
   SummaryMessage,
+  TextValues,
   ThreadSummary,
 } from "./types";
 
@@ -104,3 +113,89 @@ export const canonicalTime = (time: string): string => engineCall("time.canonica
 
 export const makeId = (prefix: string, ms: number, random = ""): string =>
   engineCall("ids.make", { prefix, ms, random });
+
+// Settings: the stored record and the rules its screens keep.
+
+export const settingsDefaults = (): Settings => engineCall("settings.defaults");
+
+/** A stored state of an older storage version brought up to the current one. */
+export const migrateSettings = (state: unknown, version: number): Partial<Settings> =>
+  engineCall("settings.migrate", { state, version });
+
+/** The record from stored `{state, version}` text; null or unreadable text gives the defaults. */
+export const loadSettings = (text: string | null): LoadedSettings =>
+  engineCall("settings.load", text === null ? {} : { text });
+
+/** Sets the start or end hour keeping start < end; without `set` repairs the range as shown. */
+export const hourRange = (range: HourRange, set?: "start" | "end", value?: number): HourRange =>
+  engineCall("settings.hourRange", set === undefined ? range : { ...range, set, value });
+
+/** Sets warn or urgent days keeping warn <= urgent; without `set` repairs them as shown. */
+export const waitingDays = (
+  reminders: Settings["reminders"],
+  set?: "warn" | "urgent",
+  value?: number,
+): Settings["reminders"] =>
+  engineCall("settings.waitingDays", set === undefined ? { reminders } : { reminders, set, value });
+
+export const roundUndoSendMs = (ms: number): number => engineCall("settings.undoSendMs", { ms });
+
+/** The privacy section with `patch` merged and cacheSummariesDays made a whole number 0..365. */
+export const mergePrivacy = (
+  privacy: Settings["privacy"],
+  patch: Partial<Record<keyof Settings["privacy"], unknown>>,
+): Settings["privacy"] => engineCall("settings.setPrivacy", { privacy, patch });
+
+export const toggleWorkday = (workdays: readonly number[], day: number): number[] =>
+  engineCall("settings.toggleWorkday", { workdays, day });
+
+/** `random`: four base-36 characters for the new id. */
+export const addCategory = (
+  categories: readonly Category[],
+  name: string,
+  color: string,
+  now: number,
+  random: string,
+): { categories: Category[]; category: Category } =>
+  engineCall("settings.addCategory", { categories, name, color, now, random });
+
+export const updateCategory = (
+  categories: readonly Category[],
+  id: string,
+  patch: Partial<Category>,
+): Category[] => engineCall("settings.updateCategory", { categories, id, patch });
+
+export const removeCategory = (categories: readonly Category[], id: string): Category[] =>
+  engineCall("settings.removeCategory", { categories, id });
+
+export const reorderCategories = (
+  categories: readonly Category[],
+  ids: readonly string[],
+): Category[] => engineCall("settings.reorderCategories", { categories, ids });
+
+export const resetSettingsSection = (settings: Settings, section: SettingsSection): Settings =>
+  engineCall("settings.resetSection", { settings, section });
+
+export const resetAllSettings = (): Settings => engineCall("settings.resetAll");
+
+/** Theme, density and accent tokens to publish; `systemPrefersLight` null when unknown. */
+export const resolveAppearance = (
+  appearance: Partial<Settings["appearance"]>,
+  systemPrefersLight: boolean | null,
+): ResolvedAppearance =>
+  engineCall(
+    "settings.appearance",
+    systemPrefersLight === null ? { appearance } : { appearance, systemPrefersLight },
+  );
+
+export const accentSwatches = (): AccentSwatch[] => engineCall("settings.accentSwatches");
+
+/** Index of the swatch the colour matches (trimmed, any case), or null. */
+export const accentSwatchIndex = (color: string): number | null =>
+  engineCall("settings.accentSwatch", { color });
+
+// Texts.
+
+/** The text of `key` in `language`, else in Dutch, else the key; placeholders filled once. */
+export const translate = (key: string, values?: TextValues, language: Language = "nl"): string =>
+  engineCall("i18n.translate", values ? { key, values, language } : { key, language });

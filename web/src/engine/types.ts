@@ -92,3 +92,155 @@ export interface AttachmentToSerialize {
 }
 
 export type { SerializedAttachment } from "../mail/types";
+
+// Settings: the user's preference record as stored.
+
+export interface Signature {
+  id: string;
+  name: string;
+  body: string;
+  [layout: string]: unknown;
+}
+
+export interface Category {
+  id: string;
+  name: string;
+  color: string;
+}
+
+export interface Settings {
+  account: {
+    displayName: string;
+    email: string;
+    signature: string;
+    signatures: Signature[];
+    defaultSignatureId: string;
+    defaultSignatureIdByMailbox?: Record<string, string>;
+  };
+  compose: {
+    undoSendMs: number;
+    defaultFrom: string;
+    smartCompose: boolean;
+    defaultMeetingMinutes: number;
+  };
+  ai: {
+    autoSummarize: boolean;
+    instantReply: boolean;
+    autoDrafts: boolean;
+    autoReminders: "off" | "external" | "ai-detect" | "all";
+    autoLabels: boolean;
+    confidenceThreshold: number;
+    showAiExplanations: boolean;
+    voiceModeEnabled: boolean;
+    writingTone: "formeel" | "zakelijk" | "vriendelijk" | "informeel";
+    writingLength: "kort" | "middel" | "lang" | "uitgebreid";
+    awaitingReplyLearning: boolean;
+    suggestFollowUpNudge: boolean;
+  };
+  reminders: {
+    defaultCondition: "ifNoReply" | "always";
+    followUpDays: number;
+    triggerLoopSeconds: number;
+    waitingSortByUrgency: boolean;
+    waitingWarnDays: number;
+    waitingUrgentDays: number;
+    /** "merged" or a mailbox connection id. */
+    mailboxScope: string;
+  };
+  categories: Category[];
+  appearance: {
+    theme: ThemeSetting;
+    density: Density;
+    accentColor: string;
+    sidebarCollapsed: boolean;
+  };
+  calendar: {
+    viewMode: "day" | "workweek" | "week";
+    weekStartsOn: 0 | 1;
+    /** Weekday numbers, 0 = Sunday, sorted ascending. */
+    workdays: number[];
+    dayStartHour: number;
+    dayEndHour: number;
+    eventColorById: Record<string, string>;
+    agendaScope: string;
+  };
+  privacy: {
+    zeroDayRetention: boolean;
+    trainStyleProfile: boolean;
+    cacheSummariesDays: number;
+    externalAiProviderAllowed: boolean;
+    blockTrackingPixels: boolean;
+    warnOnReplyAll: boolean;
+    attachmentCardPreview: "icon" | "preview" | "blurred";
+    pgpEncryption: boolean;
+    pgpKeyImported: boolean;
+  };
+  notifications: {
+    enabled: boolean;
+    level: "all" | "workHours" | "vip" | "none";
+    unreadBadge: boolean;
+    workStartHour: number;
+    workEndHour: number;
+    focusMode: boolean;
+  };
+  integrations: {
+    slackEnabled: boolean;
+    slackChannel: string;
+    slackWebhookUrl: string;
+    taskProvider: string;
+    taskProviderApiKey: string;
+    linearApiKey: string;
+    linearTeamId: string;
+    mailScheduleDestination: string;
+    icalFeeds: unknown[];
+    crmProvider: string;
+    crmApiKey: string;
+    teamInboxEnabled: boolean;
+    teamInboxAddress: string;
+    realProvider: string;
+  };
+  audio: { send: boolean; receive: boolean; reminder: boolean };
+  locale: Language;
+  version: number;
+}
+
+export type SettingsSection = Exclude<keyof Settings, "locale" | "version">;
+export type ThemeSetting = "system" | "light" | "dark";
+export type Density = "comfortable" | "compact";
+export type Language = "nl" | "en";
+
+export interface LoadedSettings {
+  settings: Settings;
+  /** The stored text was migrated or unreadable and should be written back. */
+  rewrite: boolean;
+}
+
+export interface HourRange {
+  start: number;
+  end: number;
+}
+
+export interface AccentTokens {
+  accent: string;
+  "accent-hover": string;
+  "accent-deep": string;
+  "accent-soft": string;
+  "accent-faint": string;
+  "accent-glow": string;
+}
+
+export interface ResolvedAppearance {
+  theme: "light" | "dark";
+  /** Null when the stored density is no known value (the page keeps its own). */
+  density: Density | null;
+  /** Null when the stored accent is no "#rrggbb" colour (the previous accent stays). */
+  accent: AccentTokens | null;
+}
+
+export interface AccentSwatch {
+  color: string;
+  name: string;
+}
+
+/** Placeholder values for translate, by placeholder name. */
+export type TextValues = Record<string, string | number | boolean>;

@@ -162,6 +162,17 @@ TEST(Settings, MigrationLeavesAbsentSectionsAbsentUnlessAStepAddsThem) {
   EXPECT_EQ(kept["account"], account);
 }
 
+TEST(Settings, CredentialsLeaveTheRecord) {
+  json record = withChanges({{"integrations",
+                              {{"slackWebhookUrl", "https://hooks.example/x"},
+                               {"crmApiKey", "geheim"},
+                               {"linearTeamId", "team-1"}}}});
+  json split = call("settings.splitCredentials", {{"settings", record}});
+  EXPECT_EQ(split["settings"], withChanges({{"integrations", {{"linearTeamId", "team-1"}}}}));
+  EXPECT_EQ(split["credentials"],
+            json({{"slackWebhookUrl", "https://hooks.example/x"}, {"crmApiKey", "geheim"}}));
+}
+
 TEST(Settings, HourRangesStayOrdered) {
   struct Case {
     json args;
@@ -230,7 +241,9 @@ TEST(Settings, NumbersAreRoundedAndClamped) {
                                                                   {"1e2", 100},
                                                                   {true, 1},
                                                                   {json::array(), 0},
-                                                                  {"0x10", 0}}) {
+                                                                  {"0x10", 16},
+                                                                  {"-0x10", 0},
+                                                                  {"inf", 0}}) {
     json out = call("settings.setPrivacy",
                     {{"privacy", privacy}, {"patch", {{"cacheSummariesDays", value}}}});
     EXPECT_EQ(out["cacheSummariesDays"], expected) << value.dump();
@@ -308,7 +321,7 @@ TEST(Settings, AppearanceResolvesThemeDensityAndAccent) {
   EXPECT_EQ(appearance({{"accentColor", "14b8a6"}}, true)["accent"], nullptr);
 
   json tokens = appearance({{"accentColor", " #14B8A6 "}}, true)["accent"];
-  EXPECT_EQ(tokens, json({{"accent", "#14b8a6"},
+  EXPECT_EQ(tokens, json({{"accent", "#14B8A6"},
                           {"accent-hover", "#12a292"},
                           {"accent-deep", "#0d786c"},
                           {"accent-soft", "rgba(20, 184, 166, 0.18)"},

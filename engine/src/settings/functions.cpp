@@ -33,7 +33,7 @@ Result<Json> hourRange(const Json& json) {
   } else if (*set == "end") {
     r = s::setEndHour(r, args.integer("value"));
   } else {
-    throw ArgumentError("set must be \"start\" or \"end\"");
+    throw ArgumentError(R"(set must be "start" or "end")");
   }
   return Json{{"start", r.start}, {"end", r.end}};
 }
@@ -51,7 +51,7 @@ Result<Json> waitingDays(const Json& json) {
   } else if (*set == "urgent") {
     d = s::setUrgentDays(d, args.integer("value"));
   } else {
-    throw ArgumentError("set must be \"warn\" or \"urgent\"");
+    throw ArgumentError(R"(set must be "warn" or "urgent")");
   }
   Json out = reminders.value();
   out["waitingWarnDays"] = d.warn;
@@ -135,12 +135,19 @@ Result<Json> accentSwatch(const Json& json) {
   return i ? Json(static_cast<std::int64_t>(*i)) : Json(nullptr);
 }
 
+Result<Json> splitCredentials(const Json& json) {
+  auto split = s::splitCredentials(Reader(json).object("settings").value());
+  return Json{{"settings", std::move(split.settings)},
+              {"credentials", std::move(split.credentials)}};
+}
+
 }  // namespace
 
 void registerSettingsFunctions(Registry& r) {
   r.add("settings.defaults", [](const Json&) -> Result<Json> { return s::defaults(); });
   r.add("settings.migrate", migrate);
   r.add("settings.load", load);
+  r.add("settings.splitCredentials", splitCredentials);
   r.add("settings.hourRange", hourRange);
   r.add("settings.waitingDays", waitingDays);
   r.add("settings.undoSendMs", undoSendMs);

@@ -163,33 +163,34 @@ std::optional<Json> sectionDefault(std::string_view section) {
   return std::nullopt;
 }
 
-Json migrate(const Json& stored, int v) {
-  Json state = stored.is_object() ? stored : Json::object();
-  if (v < 2 && hasObject(state, "calendar")) {
-    state["calendar"]["dayStartHour"] = 0;
-    state["calendar"]["dayEndHour"] = 24;
+Json migrate(const Json& state, int version) {
+  const int v = version;
+  Json out = state.is_object() ? state : Json::object();
+  if (v < 2 && hasObject(out, "calendar")) {
+    out["calendar"]["dayStartHour"] = 0;
+    out["calendar"]["dayEndHour"] = 24;
   }
-  if (v < 3 && state.contains("categories") && state["categories"].is_array()) {
-    Json& list = state["categories"];
+  if (v < 3 && out.contains("categories") && out["categories"].is_array()) {
+    Json& list = out["categories"];
     bool present = false;
     for (const Json& c : list)
       present = present || (c.is_object() && c.value("id", "") == "cat-todo");
     if (!present) list.push_back(category("cat-todo", "Te doen", "#f97316"));
   }
-  if (v < 4) fill(state, "ai", {{"writingTone", "vriendelijk"}, {"writingLength", "middel"}});
+  if (v < 4) fill(out, "ai", {{"writingTone", "vriendelijk"}, {"writingLength", "middel"}});
   if (v < 5) {
-    migrateSignatures(state);
-    fill(state, "privacy",
+    migrateSignatures(out);
+    fill(out, "privacy",
          {{"blockTrackingPixels", true},
           {"warnOnReplyAll", true},
           {"attachmentCardPreview", "preview"}});
-    addSectionIfAbsent(state, "notifications");
-    addSectionIfAbsent(state, "integrations");
+    addSectionIfAbsent(out, "notifications");
+    addSectionIfAbsent(out, "integrations");
   }
-  if (v < 6) addSectionIfAbsent(state, "audio");
+  if (v < 6) addSectionIfAbsent(out, "audio");
   if (v < 7) {
-    fill(state, "privacy", {{"pgpEncryption", false}, {"pgpKeyImported", false}});
-    fill(state, "integrations",
+    fill(out, "privacy", {{"pgpEncryption", false}, {"pgpKeyImported", false}});
+    fill(out, "integrations",
          {{"taskProviderApiKey", ""},
           {"crmApiKey", ""},
           {"teamInboxAddress", ""},
@@ -198,21 +199,21 @@ Json migrate(const Json& stored, int v) {
           {"realProvider", "mock"}});
   }
   if (v < 8) {
-    fill(state, "integrations",
+    fill(out, "integrations",
          {{"linearApiKey", ""}, {"linearTeamId", ""}, {"mailScheduleDestination", "choose"}});
   }
-  if (v < 9) fill(state, "integrations", {{"slackWebhookUrl", ""}});
+  if (v < 9) fill(out, "integrations", {{"slackWebhookUrl", ""}});
   if (v < 10) {
-    fill(state, "ai", {{"awaitingReplyLearning", true}, {"suggestFollowUpNudge", true}});
-    fill(state, "reminders",
+    fill(out, "ai", {{"awaitingReplyLearning", true}, {"suggestFollowUpNudge", true}});
+    fill(out, "reminders",
          {{"waitingSortByUrgency", true}, {"waitingWarnDays", 3}, {"waitingUrgentDays", 7}});
   }
-  if (v < 11) fill(state, "calendar", {{"eventColorById", Json::object()}});
-  if (v < 13) fill(state, "account", {{"defaultSignatureIdByMailbox", Json::object()}});
-  if (v < 15) fill(state, "calendar", {{"agendaScope", "merged"}});
-  if (v < 16) fill(state, "privacy", {{"attachmentCardPreview", "preview"}});
-  if (v < 17) fill(state, "reminders", {{"mailboxScope", "merged"}});
-  return state;
+  if (v < 11) fill(out, "calendar", {{"eventColorById", Json::object()}});
+  if (v < 13) fill(out, "account", {{"defaultSignatureIdByMailbox", Json::object()}});
+  if (v < 15) fill(out, "calendar", {{"agendaScope", "merged"}});
+  if (v < 16) fill(out, "privacy", {{"attachmentCardPreview", "preview"}});
+  if (v < 17) fill(out, "reminders", {{"mailboxScope", "merged"}});
+  return out;
 }
 
 Json mergeOverDefaults(const Json& state) {
@@ -233,6 +234,19 @@ Json mergeOverDefaults(const Json& state) {
     } else if (!value.is_null()) {
       *def = value;
     }
+  }
+  return out;
+}
+
+SplitCredentials splitCredentials(const Json& settings) {
+  SplitCredentials out{settings, Json::object()};
+  auto integrations = out.settings.find("integrations");
+  if (integrations == out.settings.end() || !integrations->is_object()) return out;
+  for (const char* field : kCredentialFields) {
+    auto it = integrations->find(field);
+    if (it == integrations->end()) continue;
+    if (it->is_string() && !it->get<std::string>().empty()) out.credentials[field] = *it;
+    *it = "";
   }
   return out;
 }

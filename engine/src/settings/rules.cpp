@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <set>
 
 #include "tarvel/settings/settings.hpp"
@@ -24,11 +25,21 @@ std::string_view trimAscii(std::string_view s) {
 double numberOfText(std::string_view text) {
   std::string t(trimAscii(text));
   if (t.empty()) return 0;
-  if (t == "Infinity" || t == "+Infinity") return INFINITY;
-  if (t == "-Infinity") return -INFINITY;
+  if (t == "Infinity" || t == "+Infinity") return std::numeric_limits<double>::infinity();
+  if (t == "-Infinity") return -std::numeric_limits<double>::infinity();
+  if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    double d = 0;
+    for (std::size_t i = 2; i < t.size(); ++i) {
+      if (!std::isxdigit(static_cast<unsigned char>(t[i])))
+        return std::numeric_limits<double>::quiet_NaN();
+      d = d * 16 + std::stoi(t.substr(i, 1), nullptr, 16);
+    }
+    return d;
+  }
   // strtod also reads "inf", "nan" and hexadecimal floats, which Number() does not.
   for (char c : t) {
-    if (std::isalpha(static_cast<unsigned char>(c)) && c != 'e' && c != 'E') return NAN;
+    if (std::isalpha(static_cast<unsigned char>(c)) && c != 'e' && c != 'E')
+      return std::numeric_limits<double>::quiet_NaN();
   }
   char* end = nullptr;
   double d = std::strtod(t.c_str(), &end);
@@ -128,7 +139,7 @@ Json toggleWorkday(const Json& workdays, int day) {
     }
   }
   if (!had) days.insert(day);
-  return Json(std::vector<int>(days.begin(), days.end()));
+  return std::vector<int>(days.begin(), days.end());
 }
 
 Result<Json> addCategory(const Json& categories, std::string_view name, std::string_view color,
@@ -189,14 +200,14 @@ std::string resolveTheme(std::string_view theme, std::optional<bool> systemPrefe
   return systemPrefersLight.value_or(false) ? "light" : "dark";
 }
 
-Result<Json> accentTokens(std::string_view input) {
-  std::string color = lower(trimAscii(input));
-  bool valid = color.size() == 7 && color[0] == '#' &&
-               std::all_of(color.begin() + 1, color.end(),
+Result<Json> accentTokens(std::string_view color) {
+  const std::string hex = lower(trimAscii(color));
+  bool valid = hex.size() == 7 && hex[0] == '#' &&
+               std::all_of(hex.begin() + 1, hex.end(),
                            [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
   if (!valid) return Error{kInvalidColor, "the accent colour must be # and six hex digits"};
   int rgb[3];
-  for (int i = 0; i < 3; ++i) rgb[i] = std::stoi(color.substr(1 + 2 * i, 2), nullptr, 16);
+  for (int i = 0; i < 3; ++i) rgb[i] = std::stoi(hex.substr(1 + 2 * i, 2), nullptr, 16);
   auto darker = [&](double keep) {
     int out[3];
     for (int i = 0; i < 3; ++i) out[i] = static_cast<int>(jsRound(rgb[i] * keep));
@@ -206,7 +217,7 @@ Result<Json> accentTokens(std::string_view input) {
     return "rgba(" + std::to_string(rgb[0]) + ", " + std::to_string(rgb[1]) + ", " +
            std::to_string(rgb[2]) + ", " + a + ")";
   };
-  return Json{{"accent", color},
+  return Json{{"accent", std::string(trimAscii(color))},
               {"accent-hover", darker(0.88)},
               {"accent-deep", darker(0.65)},
               {"accent-soft", alpha("0.18")},

@@ -31,6 +31,7 @@ import {
   roundUndoSendMs,
   serializeAttachment,
   settingsDefaults,
+  splitCredentials,
   threadSummary,
   toggleWorkday,
   translate,
@@ -178,6 +179,14 @@ describe("settings", () => {
     });
     expect(loadSettings("{broken").settings).toEqual(defaults);
     expect(loadSettings(null)).toEqual({ settings: defaults, rewrite: false });
+    const withKey = {
+      ...defaults,
+      integrations: { ...defaults.integrations, linearApiKey: "lin-1" },
+    };
+    expect(splitCredentials(withKey)).toEqual({
+      settings: defaults,
+      credentials: { linearApiKey: "lin-1" },
+    });
     expect(migrateSettings({ reminders: {} }, 16)).toEqual({
       reminders: { mailboxScope: "merged" },
     });
@@ -228,7 +237,7 @@ describe("settings", () => {
       theme: "light",
       density: "compact",
       accent: {
-        accent: "#14b8a6",
+        accent: "#14B8A6",
         "accent-hover": "#12a292",
         "accent-deep": "#0d786c",
         "accent-soft": "rgba(20, 184, 166, 0.18)",

@@ -6,6 +6,7 @@ import type {
   AccentSwatch,
   AttachmentToSerialize,
   Category,
+  CredentialField,
   ExistingSummary,
   HourRange,
   LabelMarkers,
@@ -125,6 +126,12 @@ export const migrateSettings = (state: unknown, version: number): Partial<Settin
 /** The record from stored `{state, version}` text; null or unreadable text gives the defaults. */
 export const loadSettings = (text: string | null): LoadedSettings =>
   engineCall("settings.load", text === null ? {} : { text });
+
+/** The record with its four integration credentials taken out (for the credential store). */
+export const splitCredentials = (
+  settings: Settings,
+): { settings: Settings; credentials: Partial<Record<CredentialField, string>> } =>
+  engineCall("settings.splitCredentials", { settings });
 
 /** Sets the start or end hour keeping start < end; without `set` repairs the range as shown. */
 export const hourRange = (range: HourRange, set?: "start" | "end", value?: number): HourRange =>

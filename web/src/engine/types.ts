@@ -204,6 +204,9 @@ export interface Settings {
   version: number;
 }
 
+export type CredentialField =
+  "slackWebhookUrl" | "taskProviderApiKey" | "linearApiKey" | "crmApiKey";
+
 export type SettingsSection = Exclude<keyof Settings, "locale" | "version">;
 export type ThemeSetting = "system" | "light" | "dark";
 export type Density = "comfortable" | "compact";

@@ -41,6 +41,15 @@ Loaded load(std::string_view storedText);
 // Defaults under a migrated state: stored sections keep their values and gain missing fields.
 Json mergeOverDefaults(const Json& state);
 
+// The integration credentials live in the credential store, never in the stored record.
+inline constexpr const char* kCredentialFields[] = {"slackWebhookUrl", "taskProviderApiKey",
+                                                    "linearApiKey", "crmApiKey"};
+struct SplitCredentials {
+  Json settings;     // the record with every credential field empty
+  Json credentials;  // field -> text, for each credential that was not empty
+};
+SplitCredentials splitCredentials(const Json& settings);
+
 // Rules of the editing screens.
 struct HourRange {
   std::int64_t start;

@@ -10,6 +10,7 @@ import { getLocale } from "./i18n";
 import { installAuthHook } from "./service/authHook";
 import { startDeepLinkListener } from "./service/session/deepLink";
 import { loadDesktopSessionToken } from "./service/sessionToken";
+import { initSettings } from "./settings/SettingsStore";
 import { App } from "./shell/App";
 import { BootErrorCard } from "./shell/BootErrorCard";
 import { DesktopLoginPage } from "./shell/desktopLogin/DesktopLoginPage";
@@ -46,6 +47,7 @@ async function boot(): Promise<void> {
     return;
   }
 
+  await initSettings();
   await loadDesktopSessionToken();
   document.documentElement.dataset.engine = "ready";
   root.render(

@@ -1,33 +1,52 @@
-import { afterEach, describe, expect, it } from "vitest";
+// @vitest-environment jsdom
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
 
 import en from "../../../i18n/en.json";
 import nl from "../../../i18n/nl.json";
-import { getLocale, setLocale, t, translate } from ".";
+import { engineModuleLoaded } from "../engine";
+import { initEngineForTests } from "../engine/testing";
+import { resetSettingsStoreForTest, SETTINGS_STORAGE_KEY } from "../settings/SettingsStore";
+import {
+  getLocale,
+  LOCALE_STORAGE_KEY,
+  resetLocaleForTest,
+  setLocale,
+  t,
+  type TextValues,
+  translate,
+} from ".";
 
-describe("translate", () => {
-  it.each([
-    ["a key in both languages", "auth.login", undefined, "en", "Log in"],
-    ["Dutch by default", "auth.login", undefined, "nl", "Inloggen"],
-    ["an unknown language falls back to Dutch", "auth.login", undefined, "fr", "Inloggen"],
-    ["a key missing everywhere is the key", "no.such.key", undefined, "en", "no.such.key"],
-    ["placeholders in Dutch", "auth.success.welcomeName", { name: "Eva" }, "nl", "Welkom, Eva"],
-    ["placeholders in English", "welcome.titleNamed", { name: "Eva" }, "en", "Welcome, Eva!"],
-    ["numbers become text", "auth.success.welcomeName", { name: 3 }, "en", "Welcome, 3"],
-    [
-      "a value holding {name} is not expanded",
-      "auth.success.welcomeName",
-      { name: "{name}" },
-      "nl",
-      "Welkom, {name}",
-    ],
-    [
-      "a placeholder without a value stays",
-      "auth.success.welcomeName",
-      { other: "x" },
-      "nl",
-      "Welkom, {name}",
-    ],
-  ])("%s", (_case, key, values, language, expected) => {
+const cases: [string, string, TextValues | undefined, string, string][] = [
+  ["a key in both languages", "auth.login", undefined, "en", "Log in"],
+  ["Dutch by default", "auth.login", undefined, "nl", "Inloggen"],
+  ["an unknown language falls back to Dutch", "auth.login", undefined, "fr", "Inloggen"],
+  ["a key missing everywhere is the key", "no.such.key", undefined, "en", "no.such.key"],
+  ["placeholders in Dutch", "auth.success.welcomeName", { name: "Eva" }, "nl", "Welkom, Eva"],
+  ["placeholders in English", "welcome.titleNamed", { name: "Eva" }, "en", "Welcome, Eva!"],
+  ["numbers become text", "auth.success.welcomeName", { name: 3 }, "en", "Welcome, 3"],
+  [
+    "a value holding {name} is not expanded",
+    "auth.success.welcomeName",
+    { name: "{name}" },
+    "nl",
+    "Welkom, {name}",
+  ],
+  [
+    "a placeholder without a value stays",
+    "auth.success.welcomeName",
+    { other: "x" },
+    "nl",
+    "Welkom, {name}",
+  ],
+];
+
+// Runs first, while this file has not loaded the engine: the early lookup must agree with it.
+describe("translate before the engine is loaded", () => {
+  it("has no engine yet", () => {
+    expect(engineModuleLoaded()).toBe(false);
+  });
+
+  it.each(cases)("%s", (_case, key, values, language, expected) => {
     expect(translate(key, values, language)).toBe(expected);
   });
 
@@ -47,13 +66,42 @@ describe("translate", () => {
   });
 });
 
-describe("current language", () => {
-  afterEach(() => setLocale("nl"));
+describe("with the engine", () => {
+  beforeAll(initEngineForTests);
 
-  it("switches t() with setLocale", () => {
-    expect(getLocale()).toBe("nl");
-    expect(t("auth.register")).toBe("Account aanmaken");
-    setLocale("en");
-    expect(t("auth.register")).toBe("Create account");
+  it.each(cases)("translate: %s", (_case, key, values, language, expected) => {
+    expect(translate(key, values, language)).toBe(expected);
+  });
+
+  describe("current language", () => {
+    afterEach(() => {
+      setLocale("nl");
+      localStorage.clear();
+      resetSettingsStoreForTest();
+      resetLocaleForTest();
+    });
+
+    it("switches t() with setLocale and keeps the choice in the settings record", () => {
+      expect(getLocale()).toBe("nl");
+      expect(t("auth.register")).toBe("Account aanmaken");
+      setLocale("en");
+      expect(t("auth.register")).toBe("Create account");
+      expect(document.documentElement.lang).toBe("en");
+      const record = JSON.parse(localStorage.getItem(SETTINGS_STORAGE_KEY)!) as {
+        state: { locale: string };
+      };
+      expect(record.state.locale).toBe("en");
+    });
+
+    it("moves the old language key into the settings record once", () => {
+      resetSettingsStoreForTest();
+      resetLocaleForTest();
+      localStorage.setItem(LOCALE_STORAGE_KEY, "en");
+      expect(getLocale()).toBe("en");
+      expect(localStorage.getItem(LOCALE_STORAGE_KEY)).toBeNull();
+      resetSettingsStoreForTest();
+      resetLocaleForTest();
+      expect(getLocale()).toBe("en");
+    });
   });
 });

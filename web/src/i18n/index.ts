@@ -1,74 +1,89 @@
-// The interface's text lookup. The two dictionaries live at the repository root (i18n/) so the
-// engine can read the same data; this module only chooses the language and fills placeholders.
+// The interface's text lookup. The language is the `locale` of the settings record and the lookup
+// rule is the engine's; the dictionaries (i18n/ at the repository root) are built into the engine.
 
 import { useCallback } from "react";
-import { create } from "zustand";
+import { create, type StoreApi, useStore } from "zustand";
 
 import enDictionary from "../../../i18n/en.json";
 import nlDictionary from "../../../i18n/nl.json";
+import { engineModuleLoaded, translate as engineTranslate } from "../engine";
+import { defaultStorage } from "../settings/persist/persistedStore";
+import { settingsStore } from "../settings/SettingsStore";
 
 export type Locale = "nl" | "en";
 export type TextValues = Record<string, string | number>;
 
-type Dictionary = Readonly<Record<string, string>>;
-
-const dictionaries: Readonly<Record<Locale, Dictionary>> = {
-  nl: nlDictionary,
-  en: enDictionary,
-};
-
+/** Where the language was kept before the settings record held it; moved once. */
 export const LOCALE_STORAGE_KEY = "tarvel-locale";
-const DEFAULT_LOCALE: Locale = "nl";
 
 export function isLocale(value: unknown): value is Locale {
   return value === "nl" || value === "en";
 }
 
-// Language → Dutch → the key itself. Placeholders are filled in one pass over the text, so a
-// value that itself contains "{name}" is inserted as it stands.
-export function translate(key: string, values: TextValues | undefined, language: string): string {
-  const dictionary = isLocale(language) ? dictionaries[language] : dictionaries.nl;
-  const text = dictionary[key] ?? dictionaries.nl[key] ?? key;
+// Before the engine is loaded (the boot error screen, tests that do not load it) the texts come
+// straight from the Dutch-first dictionaries, without placeholders being a concern of this file.
+const earlyDictionaries: Readonly<Record<Locale, Readonly<Record<string, string>>>> = {
+  nl: nlDictionary,
+  en: enDictionary,
+};
+
+function earlyTranslate(key: string, values: TextValues | undefined, language: Locale): string {
+  const text = earlyDictionaries[language][key] ?? earlyDictionaries.nl[key] ?? key;
   if (!values) return text;
   return text.replace(/\{(\w+)\}/g, (whole, name: string) =>
     Object.hasOwn(values, name) ? String(values[name]) : whole,
   );
 }
 
-// The language is kept in its own small record for now; the settings record takes it over later
-// and only these three functions need to follow.
-function readStoredLocale(): Locale {
+/** Language → Dutch → the key itself; placeholders are filled in one pass. */
+export function translate(key: string, values: TextValues | undefined, language: string): string {
+  const locale = isLocale(language) ? language : "nl";
+  if (!engineModuleLoaded()) return earlyTranslate(key, values, locale);
+  return engineTranslate(key, values, locale);
+}
+
+// Until the settings record can be loaded the language is Dutch, kept here.
+const earlyLocale = create<{ locale: Locale }>(() => ({ locale: "nl" }));
+
+let legacyMoved = false;
+
+function moveLegacyLocale(): void {
+  legacyMoved = true;
   try {
-    const stored = globalThis.localStorage?.getItem(LOCALE_STORAGE_KEY);
-    return isLocale(stored) ? stored : DEFAULT_LOCALE;
+    const storage = defaultStorage();
+    const stored = storage?.getItem(LOCALE_STORAGE_KEY);
+    if (stored === null || stored === undefined) return;
+    // Until now this key was the only place the choice was kept, so it wins.
+    if (isLocale(stored)) settingsStore().getState().setLocale(stored);
+    storage?.removeItem(LOCALE_STORAGE_KEY);
   } catch {
-    return DEFAULT_LOCALE;
+    // Storage that refuses leaves the old key for the next start.
   }
 }
 
-function writeStoredLocale(locale: Locale): void {
-  try {
-    globalThis.localStorage?.setItem(LOCALE_STORAGE_KEY, locale);
-  } catch {
-    // A refused write only loses the choice for the next start.
-  }
-}
+type LocaleHolder = StoreApi<{ locale: Locale; setLocale?: (locale: Locale) => void }>;
 
-const useLocaleStore = create<{ locale: Locale }>(() => ({ locale: readStoredLocale() }));
+function localeStore(): LocaleHolder {
+  if (!engineModuleLoaded()) return earlyLocale;
+  if (!legacyMoved) moveLegacyLocale();
+  return settingsStore();
+}
 
 export function getLocale(): Locale {
-  return useLocaleStore.getState().locale;
+  return localeStore().getState().locale;
 }
 
 export function setLocale(locale: Locale): void {
   if (!isLocale(locale)) return;
-  writeStoredLocale(locale);
-  useLocaleStore.setState({ locale });
+  const store = localeStore();
+  const { setLocale: set } = store.getState();
+  if (set) set(locale);
+  else store.setState({ locale });
   if (typeof document !== "undefined") document.documentElement.lang = locale;
 }
 
 export function useLocale(): Locale {
-  return useLocaleStore((state) => state.locale);
+  return useStore(localeStore(), (state) => state.locale);
 }
 
 // Outside React (stores, toasts): the current language at the moment of the call.
@@ -82,4 +97,10 @@ export type TextFunction = (key: string, values?: TextValues) => string;
 export function useT(): TextFunction {
   const locale = useLocale();
   return useCallback((key, values) => translate(key, values, locale), [locale]);
+}
+
+/** For tests: look for the old language key again at the next use. */
+export function resetLocaleForTest(): void {
+  legacyMoved = false;
+  earlyLocale.setState({ locale: "nl" });
 }

@@ -120,23 +120,26 @@ run_installed() {  # script, result, [file to wait for]
   pid=""
 }
 
-echo "desktop test: self-update in a temporary installation (loopback download server)"
+echo "desktop test: self-update in a temporary installation (local service as the update host)"
+service_bin=${TARVEL_LOCALSERVICE_BIN:-build/native/localservice/tarvel-localservice}
 install=$work/install downloads=$work/www/downloads
 mkdir -p "$install" "$downloads"
 cp "$bin" "$install/tarvel"
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-origin=http://127.0.0.1:$port
-python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/www" >"$work/http.log" 2>&1 &
+"$service_bin" --port 0 --data-dir "$work/service-data" --downloads-dir "$downloads" \
+  --password-hash fast --log-requests 1 >"$work/service.out" 2>"$work/http.log" &
 http_pid=$!
+for _ in $(seq 1 100); do
+  grep -q '^Tarvel local service: ' "$work/service.out" 2>/dev/null && break
+  sleep 0.1
+done
+port=$(sed -n 's/^Tarvel local service: http:\/\/localhost:\([0-9]*\).*/\1/p' "$work/service.out")
+[ -n "$port" ] || { echo "desktop test: the local service did not start" >&2; cat "$work/http.log" >&2; exit 1; }
+origin=http://127.0.0.1:$port
 # The "new version" records how the restart started it, then ends.
 printf '#!/bin/sh\necho "$@" >"%s"\n' "$work/restarted.txt" >"$work/new-tarvel"
 pubkey=$(scripts/make-signed-update.sh "$downloads" "$work/new-tarvel" 9.9.9 "$origin/downloads" | tail -1)
 payload=$downloads/tarvel-9.9.9-linux-x86_64
 cp "$downloads/latest.json" "$work/latest-9.9.9.json"
-for _ in $(seq 1 50); do
-  python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1])' "$origin/downloads/latest.json" 2>/dev/null && break
-  sleep 0.1
-done
 
 sed 's/"version": "9.9.9"/"version": "0.4.5"/' "$work/latest-9.9.9.json" >"$downloads/latest.json"
 run_installed host/tests/desktop/services.js "$work/same.json"

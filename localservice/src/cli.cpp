@@ -22,6 +22,8 @@ constexpr const char* kUsage = R"(Usage:
       --web-root D          folder of the built interface (TARVEL_WEB_ROOT)
       --downloads-dir D     folder served at /downloads/: the update manifest latest.json
                             and the installers (TARVEL_DOWNLOADS_DIR)
+      --log-requests 1      print method, path and status of every request to stderr;
+                            query strings are left out, they may carry tickets (TARVEL_LOG_REQUESTS)
       --allowed-origin O    origin allowed to call the API with credentials; repeatable
                             (TARVEL_ALLOWED_ORIGINS, comma separated)
       --password-hash C     interactive (default) or fast (tests only; TARVEL_PASSWORD_HASH)

@@ -105,6 +105,7 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
                                  {"data-dir"},
                                  {"web-root"},
                                  {"downloads-dir"},
+                                 {"log-requests"},
                                  {"allowed-origin", true},
                                  {"password-hash"},
                                  {"sync-seconds"},
@@ -115,6 +116,7 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
   config.dataDir = dataDirFrom(flags, env);
   if (auto root = pick(flags, "web-root", env, "TARVEL_WEB_ROOT")) config.webRoot = *root;
   if (auto dir = pick(flags, "downloads-dir", env, "TARVEL_DOWNLOADS_DIR")) config.downloadsDir = *dir;
+  if (auto log = pick(flags, "log-requests", env, "TARVEL_LOG_REQUESTS")) config.logRequests = *log == "1";
 
   std::vector<std::string> origins;
   if (auto it = flags.find("allowed-origin"); it != flags.end()) {

@@ -38,6 +38,7 @@ struct Config {
   std::filesystem::path dataDir;
   std::filesystem::path webRoot;             // empty: no interface files are served
   std::filesystem::path downloadsDir;        // empty: "/downloads/…" is not served
+  bool logRequests = false;                  // one line per request on stderr (no query strings)
   std::vector<std::string> allowedOrigins;   // empty: defaultOrigins(bound port)
   PasswordCost passwordCost = PasswordCost::Interactive;
   std::chrono::milliseconds syncDuration{20000};

@@ -138,6 +138,11 @@ struct Service::Impl {
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     server.set_payload_max_length(kMaxBodyBytes);
+    if (config.logRequests) {
+      server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        std::cerr << req.method << " " << req.path << " " << res.status << std::endl;
+      });
+    }
 
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
       handle(req, res);

@@ -10,6 +10,7 @@ import { getLocale } from "./i18n";
 import { installAuthHook } from "./service/authHook";
 import { startDeepLinkListener } from "./service/session/deepLink";
 import { loadDesktopSessionToken } from "./service/sessionToken";
+import { migrateLegacyKeys } from "./settings/persist/legacyKeys";
 import { initSettings } from "./settings/SettingsStore";
 import { App } from "./shell/App";
 import { BootErrorCard } from "./shell/BootErrorCard";
@@ -30,6 +31,7 @@ function topLevelScreen(): ReactNode {
 
 async function boot(): Promise<void> {
   installAuthHook();
+  migrateLegacyKeys();
   const container = document.getElementById("root");
   if (!container) throw new Error("root element missing");
   const root = createRoot(container);

@@ -2,27 +2,10 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { resetCredentialsForTest } from "../host/credentials";
-import type { HostBridge } from "../host/index";
+import { installFakeCredentialHost as installHost } from "../host/testing";
 import { getSessionToken, loadDesktopSessionToken, setSessionToken } from "./sessionToken";
 
 const LEGACY_KEY = "tarvel_session_token";
-
-function installHost(store: Map<string, string> | "absent"): void {
-  const host: HostBridge = {
-    invoke: (cmd, raw) => {
-      const args = raw as { name: string; value?: string };
-      if (store === "absent")
-        // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
-        return Promise.reject("the system credential store did not answer");
-      if (cmd === "get_secret") return Promise.resolve(store.get(args.name) ?? null);
-      if (cmd === "set_secret") store.set(args.name, args.value ?? "");
-      if (cmd === "delete_secret") store.delete(args.name);
-      return Promise.resolve(null);
-    },
-    listen: () => Promise.resolve(() => Promise.resolve()),
-  };
-  window.__TARVEL_HOST__ = host;
-}
 
 afterEach(() => {
   delete window.__TARVEL_HOST__;

@@ -102,13 +102,12 @@ describe("onboarding", () => {
     await page.getByRole("button", { name: /^Schoon/ }).click();
     await page.getByRole("button", { name: "Doorgaan" }).click();
     await page.getByRole("navigation", { name: "Navigatie" }).waitFor({ timeout: 60_000 });
-    await page
-      .getByRole("alert")
-      .filter({ hasText: "wordt ingeladen" })
-      .waitFor({ state: "detached", timeout: 60_000 });
-    const texts = await page.evaluate(
-      () => (window as unknown as { importTexts: string[] }).importTexts,
-    );
+    // The import may start only after the shell is drawn: wait for its last phase, not for the
+    // overlay to be gone (it may not have appeared yet).
+    const readTexts = () =>
+      page.evaluate(() => (window as unknown as { importTexts: string[] }).importTexts);
+    await expect.poll(async () => (await readTexts()).at(-1), { timeout: 60_000 }).toBe("Klaar");
+    const texts = await readTexts();
     const calendar = texts.indexOf("Agenda synchroniseren…");
     expect(calendar).toBeGreaterThan(0);
     expect(texts.slice(calendar + 1, calendar + 3)).toEqual([

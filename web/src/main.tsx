@@ -15,7 +15,7 @@ import { initSettings } from "./settings/SettingsStore";
 import { App } from "./shell/App";
 import { BootErrorCard } from "./shell/BootErrorCard";
 import { DesktopLoginPage } from "./shell/desktopLogin/DesktopLoginPage";
-import { createQueryClient } from "./shell/queryClient";
+import { appQueryClient } from "./shell/queryClient";
 import { startUpdateCheck } from "./shell/update/updateCheck";
 
 /** The browser sign-in page for the desktop program, or the application behind its gates. */
@@ -54,7 +54,7 @@ async function boot(): Promise<void> {
   document.documentElement.dataset.engine = "ready";
   root.render(
     <StrictMode>
-      <QueryClientProvider client={createQueryClient()}>{topLevelScreen()}</QueryClientProvider>
+      <QueryClientProvider client={appQueryClient()}>{topLevelScreen()}</QueryClientProvider>
     </StrictMode>,
   );
   void startDeepLinkListener();

@@ -1,0 +1,22 @@
+// Data kept on this installation belongs to the user it was kept for: when someone else signs in,
+// every store that holds a user's data starts again from its defaults. Stores register how.
+
+type Reset = () => void | Promise<void>;
+
+const resets = new Map<string, Reset>();
+
+/** `name` identifies the store; registering again replaces its reset. */
+export function registerUserDataReset(name: string, reset: Reset): void {
+  resets.set(name, reset);
+}
+
+/** Runs every registered reset; one that fails does not stop the others. */
+export async function resetUserData(): Promise<void> {
+  for (const [name, reset] of resets) {
+    try {
+      await reset();
+    } catch (error) {
+      console.warn(`[tarvel] gegevens van "${name}" konden niet worden gewist`, error);
+    }
+  }
+}

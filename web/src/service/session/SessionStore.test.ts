@@ -273,3 +273,43 @@ describe("refreshUser", () => {
     expect(service.calls).toEqual([]);
   });
 });
+
+describe("removeConnectionById", () => {
+  const OTHER = { id: "c2", provider: "outlook", email: "anne@outlook.com" };
+
+  beforeEach(() => {
+    useSessionStore.setState({
+      status: "authenticated",
+      user: ANNE,
+      connections: [CONNECTION, OTHER] as never,
+      connectionsLoaded: true,
+    });
+  });
+
+  it("deletes by the encoded id and takes the list the service gives afterwards", async () => {
+    const service = stubService();
+    service.on("DELETE /auth/connections/by-id/conn%2F1%20x", { body: { ok: true } });
+    service.on("GET /auth/connections", { body: { items: [OTHER] } });
+
+    await useSessionStore.getState().removeConnectionById("conn/1 x");
+
+    expect(service.calls.map((c) => c.route)).toEqual([
+      "DELETE /auth/connections/by-id/conn%2F1%20x",
+      "GET /auth/connections",
+    ]);
+    expect(useSessionStore.getState().connections).toEqual([OTHER]);
+  });
+
+  it.each<[string, Answer]>([
+    ["refuses", { status: 404, body: { error: "Koppeling niet gevonden" } }],
+    ["is down", "down"],
+  ])("passes the failure on and keeps the list when the service %s", async (_case, answer) => {
+    const service = stubService();
+    service.on("DELETE /auth/connections/by-id/c1", answer);
+
+    await expect(useSessionStore.getState().removeConnectionById("c1")).rejects.toThrow();
+
+    expect(service.calls).toHaveLength(1);
+    expect(useSessionStore.getState().connections).toHaveLength(2);
+  });
+});

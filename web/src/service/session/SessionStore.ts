@@ -27,6 +27,8 @@ export interface SessionState {
   logout: () => Promise<void>;
   refreshUser: () => Promise<void>;
   refreshConnections: () => Promise<void>;
+  /** Deletes the connection at the service, then reads the list again; failures reach the caller. */
+  removeConnectionById: (id: string) => Promise<void>;
   enterDemo: () => void;
 }
 
@@ -236,6 +238,13 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
     if (mine === generation && get().status === "authenticated") {
       set({ connections, connectionsLoaded: true });
     }
+  },
+
+  removeConnectionById: async (id) => {
+    await serviceRequest(`/auth/connections/by-id/${encodeURIComponent(id)}`, {
+      method: "DELETE",
+    });
+    await get().refreshConnections();
   },
 
   enterDemo: () => {

@@ -22,6 +22,8 @@ const Registry& engineRegistry() {
     detail::registerIdFunctions(r);
     detail::registerSettingsFunctions(r);
     detail::registerI18nFunctions(r);
+    detail::registerAccountFunctions(r);
+    detail::registerCacheFunctions(r);
     // Listed last so that it sees every other function.
     std::vector<std::string> names = r.names();
     names.emplace_back("engine.functions");

@@ -11,5 +11,7 @@ void registerTimeFunctions(Registry& registry);
 void registerIdFunctions(Registry& registry);
 void registerSettingsFunctions(Registry& registry);
 void registerI18nFunctions(Registry& registry);
+void registerAccountFunctions(Registry& registry);
+void registerCacheFunctions(Registry& registry);
 
 }  // namespace tarvel::bridge::detail

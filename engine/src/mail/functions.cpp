@@ -4,6 +4,7 @@
 #include "codec.hpp"
 #include "tarvel/bridge/args.hpp"
 #include "tarvel/mail/attachments.hpp"
+#include "tarvel/mail/errors.hpp"
 #include "tarvel/mail/folders.hpp"
 #include "tarvel/mail/ids.hpp"
 #include "tarvel/mail/labels.hpp"
@@ -90,6 +91,16 @@ Result<Json> labelMarkers(const Json& json) {
               {"scheduled", m.scheduled}};
 }
 
+Result<Json> throttleMessage(const Json& json) {
+  auto notice = mail::throttleMessage(Reader(json).string("text"));
+  return notice ? Json(*notice) : Json(nullptr);
+}
+
+Result<Json> errorText(const Json& json) {
+  Reader args(json);
+  return Json(mail::errorText(args.optString("message").value_or(""), args.string("fallback")));
+}
+
 // bytes + {filename, mimeType, isInline?, contentId?} -> SerializedAttachment
 Result<Json> serializeAttachment(Bytes bytes, const Json& json) {
   Reader args(json);
@@ -117,6 +128,8 @@ void registerMailFunctions(Registry& r) {
   r.add("mail.acceptsSubfolderRestriction", acceptsSubfolderRestriction);
   r.add("mail.labelUnder", labelUnder);
   r.add("mail.labelMarkers", labelMarkers);
+  r.add("mail.throttleMessage", throttleMessage);
+  r.add("mail.errorText", errorText);
   r.addBytes("mail.serializeAttachment", serializeAttachment);
 }
 

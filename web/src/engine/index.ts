@@ -4,23 +4,35 @@
 import { engineCall, engineCallBytes, setEngineModule } from "./module";
 import type {
   AccentSwatch,
+  Account,
+  AccountsState,
+  AccountSyncResult,
+  AfterDisconnectResult,
   AttachmentToSerialize,
+  CachedQueryInfo,
   Category,
   CredentialField,
   ExistingSummary,
   HourRange,
+  Identity,
   LabelMarkers,
   Language,
   LoadedSettings,
   MailboxAccount,
+  MailConnection,
+  MailProvider,
+  MailSyncResponse,
+  QueryCacheConstants,
   ResolvedAppearance,
   ScopedThread,
   SerializedAttachment,
   Settings,
   SettingsSection,
   SummaryMessage,
+  SyncResultText,
   TextValues,
   ThreadSummary,
+  ToastText,
 } from "./types";
 
 export { engineCall, engineCallBytes, EngineError, engineModuleLoaded } from "./module";
@@ -95,6 +107,14 @@ export const labelUnder = (label: string, path: string): boolean =>
 
 export const labelMarkers = (labels: readonly string[]): LabelMarkers =>
   engineCall("mail.labelMarkers", { labels });
+
+/** The calm notice for an Outlook throttling error text, or null. */
+export const throttleMessage = (text: string): string | null =>
+  engineCall("mail.throttleMessage", { text });
+
+/** The throttle notice, else the trimmed message when not empty, else the fallback. */
+export const errorText = (message: string, fallback: string): string =>
+  engineCall("mail.errorText", { message, fallback });
 
 export const serializeAttachment = (
   bytes: Uint8Array,
@@ -206,3 +226,116 @@ export const accentSwatchIndex = (color: string): number | null =>
 /** The text of `key` in `language`, else in Dutch, else the key; placeholders filled once. */
 export const translate = (key: string, values?: TextValues, language: Language = "nl"): string =>
   engineCall("i18n.translate", values ? { key, values, language } : { key, language });
+
+// Accounts: `random` is 4 base-36 characters for each account a call may create.
+
+export const addAccount = (
+  state: AccountsState,
+  fields: { email: string; displayName?: string; color?: string; makeActive?: boolean },
+  now: number,
+  random: string,
+): AccountsState & { account: Account } =>
+  engineCall("accounts.add", { ...state, ...fields, now, random });
+
+/** Refused (same state back) when it is the only account; the first one left becomes active. */
+export const removeAccount = (state: AccountsState, id: string): AccountsState =>
+  engineCall("accounts.remove", { ...state, id });
+
+/** The account whose id is active, else the first; null for an empty list. */
+export const activeAccount = (state: AccountsState): Account | null =>
+  engineCall("accounts.active", state);
+
+/** The accounts made to follow the connections; `random` holds 4 characters per connection. */
+export const syncAccounts = (
+  state: AccountsState,
+  connections: readonly MailConnection[],
+  realProvider: string,
+  identity: Identity,
+  now: number,
+  random: string,
+): AccountSyncResult =>
+  engineCall("accounts.sync", {
+    ...state,
+    connections: connections.map(connectionFields),
+    realProvider,
+    identity,
+    now,
+    random,
+  });
+
+/** The accounts and provider setting after the service removed a connection. */
+export const accountsAfterDisconnect = (
+  state: AccountsState,
+  connection: MailConnection,
+  remaining: readonly MailConnection[],
+  realProvider: string,
+): AfterDisconnectResult =>
+  engineCall("accounts.afterDisconnect", {
+    ...state,
+    ...(connection.id === undefined ? {} : { connectionId: connection.id }),
+    connection: { provider: connection.provider, email: connection.email },
+    remaining: remaining.map(connectionFields),
+    realProvider,
+  });
+
+/** "merged" or the connection id of the mailbox a stored reminders/agenda scope means. */
+export const mailboxScope = (accounts: readonly Account[], stored?: string | null): string =>
+  engineCall(
+    "accounts.scope",
+    stored === undefined || stored === null ? { accounts } : { accounts, stored },
+  );
+
+/** Linked to a listed connection by id or by provider:address. */
+export const isAccountLinked = (
+  account: Account,
+  connections: readonly MailConnection[],
+): boolean =>
+  engineCall("accounts.isLinked", { account, connections: connections.map(connectionFields) });
+
+/** "<display name or address> (<provider>)" */
+export const connectionLabel = (connection: MailConnection): string =>
+  engineCall("accounts.connectionLabel", { connection: connectionFields(connection) });
+
+/** The toast after a manual sync; `folderCounts` is the debug answer, or failed. */
+export const syncResultText = (
+  provider: MailProvider,
+  response: MailSyncResponse,
+  folderCounts?: { counts: unknown } | { failed: true },
+): SyncResultText =>
+  engineCall("accounts.syncResult", {
+    provider,
+    response,
+    ...(folderCounts === undefined
+      ? {}
+      : "failed" in folderCounts
+        ? { folderCountsFailed: true }
+        : { folderCounts: folderCounts.counts }),
+  });
+
+export const syncFailureText = (provider: MailProvider, message: string): ToastText =>
+  engineCall("accounts.syncFailure", { provider, message });
+
+// Only the fields the rules read cross the bridge (a connection carries sync progress too).
+function connectionFields(c: MailConnection): MailConnection {
+  const out: MailConnection = { provider: c.provider, email: c.email };
+  if (typeof c.id === "string") out.id = c.id;
+  if (typeof c.displayName === "string") out.displayName = c.displayName;
+  return out;
+}
+
+// The persisted query cache.
+
+export const queryCacheConstants = (): QueryCacheConstants => engineCall("queryCache.constants");
+
+export const persistedQueryKinds = (): string[] => engineCall("queryCache.persistedKinds");
+
+/** Positions, in cache order, of the queries to write to disk (successful, persisted kind, <= 500). */
+export const selectQueriesForDisk = (
+  queries: readonly CachedQueryInfo[],
+  excludeKinds: readonly string[] = [],
+): number[] =>
+  engineCall<{ indexes: number[] }>("queryCache.select", { queries, excludeKinds }).indexes;
+
+/** A stored record of the current version, at most 14 days old, with a list of entries. */
+export const queryCacheRestorable = (record: unknown, now: number): boolean =>
+  engineCall("queryCache.restorable", { record: record ?? null, now });

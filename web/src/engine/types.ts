@@ -247,3 +247,84 @@ export interface AccentSwatch {
 
 /** Placeholder values for translate, by placeholder name. */
 export type TextValues = Record<string, string | number | boolean>;
+
+// Accounts: the client's mailboxes and how they follow the service's connections.
+
+export type MailProvider = "gmail" | "outlook";
+
+export interface Account {
+  /** "acc-" + ms + "-" + 4 base-36 characters; the placeholder is "acc-personal". */
+  id: string;
+  email: string;
+  displayName: string;
+  /** "#rrggbb" */
+  color: string;
+  providerConnectionId?: string;
+  providerType?: MailProvider | "mock";
+  connectionStatus?: "connected" | "disconnected";
+  /** provider + ":" + address of the linked connection */
+  externalAccountId?: string;
+}
+
+/** The fields of a service connection the account rules read (the session's Connection fits). */
+export interface MailConnection {
+  id?: string;
+  provider: MailProvider;
+  email: string;
+  displayName?: string;
+}
+
+export interface AccountsState {
+  accounts: Account[];
+  activeAccountId: string;
+}
+
+export interface Identity {
+  email: string;
+  displayName: string;
+}
+
+export interface AccountSyncResult extends AccountsState {
+  realProvider: string;
+  identity: Identity;
+  /** False when nothing differs from the input, so nothing needs writing. */
+  changed: boolean;
+}
+
+export interface AfterDisconnectResult extends AccountsState {
+  realProvider: string;
+}
+
+/** The answer of POST /mail/sync/<provider>; counts that are not whole numbers count as 0. */
+export interface MailSyncResponse {
+  threadsUpserted?: unknown;
+  mailsUpserted?: unknown;
+  connectionErrors?: readonly { message?: unknown }[];
+}
+
+export interface ToastText {
+  text: string;
+  durationMs: number;
+}
+
+export interface SyncResultText extends ToastText {
+  /** Fetch GET /mail/debug/folder-counts?provider=outlook and ask again (text is then empty). */
+  needsFolderCounts: boolean;
+}
+
+export interface CachedQueryInfo {
+  key: readonly unknown[];
+  status: "success" | "error" | "pending";
+}
+
+export interface QueryCacheConstants {
+  version: number;
+  maxAgeMs: number;
+  maxEntries: number;
+  saveDelayMs: number;
+  database: string;
+  databaseVersion: number;
+  store: string;
+  key: string;
+  persistedKinds: string[];
+}

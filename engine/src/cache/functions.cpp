@@ -1,0 +1,60 @@
+#include "../bridge/modules.hpp"
+#include "tarvel/bridge/args.hpp"
+#include "tarvel/cache/query_cache.hpp"
+
+namespace tarvel::bridge::detail {
+namespace {
+
+namespace c = tarvel::cache;
+
+std::vector<std::string> strings(const Reader& args, std::string_view field) {
+  const Json& list = args.array(field, true);
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!list[i].is_string()) {
+      throw ArgumentError(args.pathOf(field) + "[" + std::to_string(i) + "] must be a string");
+    }
+    out.push_back(list[i].get<std::string>());
+  }
+  return out;
+}
+
+// {queries: [{key, status}], excludeKinds?} -> {indexes}
+Result<Json> select(const Json& json) {
+  Reader args(json);
+  const Json& list = args.array("queries");
+  std::vector<c::CachedQuery> queries;
+  queries.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    Reader q = args.element("queries", list, i).requireObject();
+    queries.push_back({q.array("key"), q.string("status")});
+  }
+  return Json{{"indexes", c::selectForDisk(queries, strings(args, "excludeKinds"))}};
+}
+
+// {record, now} -> bool
+Result<Json> restorable(const Json& json) {
+  Reader args(json);
+  return Json(c::restorable(args.raw("record"), args.number("now")));
+}
+
+Result<Json> constants(const Json&) {
+  return Json{{"version", c::kRecordVersion},      {"maxAgeMs", c::kMaxAgeMs},
+              {"maxEntries", c::kMaxEntries},      {"saveDelayMs", c::kSaveDelayMs},
+              {"database", c::kDatabase},          {"databaseVersion", c::kDatabaseVersion},
+              {"store", c::kStore},                {"key", c::kRecordKey},
+              {"persistedKinds", c::persistedKinds()}};
+}
+
+}  // namespace
+
+void registerCacheFunctions(Registry& r) {
+  r.add("queryCache.persistedKinds", [](const Json&) -> Result<Json> {
+    return Json(c::persistedKinds());
+  });
+  r.add("queryCache.select", select);
+  r.add("queryCache.restorable", restorable);
+  r.add("queryCache.constants", constants);
+}
+
+}  // namespace tarvel::bridge::detail

@@ -1,5 +1,6 @@
-// Boot: the authorisation hook first (every later request may need it), then the engine, then
-// the first screen. Nothing is drawn over a half-loaded engine.
+// Boot: the authorisation hook first (every later request may need it), the stored appearance
+// before anything is drawn, then the engine, then the first screen. Nothing is drawn over a
+// half-loaded engine.
 
 import { QueryClientProvider } from "@tanstack/react-query";
 import { type ReactNode, StrictMode } from "react";
@@ -13,6 +14,8 @@ import { loadDesktopSessionToken } from "./service/sessionToken";
 import { migrateLegacyKeys } from "./settings/persist/legacyKeys";
 import { initSettings } from "./settings/SettingsStore";
 import { App } from "./shell/App";
+import { applyEarlyAppearance } from "./shell/boot/earlyAppearance";
+import { registerOfflineWorker } from "./shell/boot/offlineWorker";
 import { BootErrorCard } from "./shell/BootErrorCard";
 import { DesktopLoginPage } from "./shell/desktopLogin/DesktopLoginPage";
 import { appQueryClient } from "./shell/queryClient";
@@ -32,6 +35,7 @@ function topLevelScreen(): ReactNode {
 async function boot(): Promise<void> {
   installAuthHook();
   migrateLegacyKeys();
+  applyEarlyAppearance();
   const container = document.getElementById("root");
   if (!container) throw new Error("root element missing");
   const root = createRoot(container);
@@ -59,6 +63,7 @@ async function boot(): Promise<void> {
   );
   void startDeepLinkListener();
   void startUpdateCheck();
+  registerOfflineWorker();
 }
 
 void boot();

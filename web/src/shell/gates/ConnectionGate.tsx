@@ -2,8 +2,8 @@ import type { ReactNode } from "react";
 
 import { useT } from "../../i18n";
 import { useSessionStore } from "../../service/session/SessionStore";
+import { useAccountSync } from "../../settings/accounts/accountSync";
 import { OnboardingScreen } from "../onboarding/OnboardingScreen";
-import { syncAccountsFromConnections } from "../onboarding/settingsSeam";
 import { useReturnHandling } from "../onboarding/useReturnHandling";
 
 /** Signed-in users need a mailbox: onboarding until one is connected. Guests pass through. */
@@ -13,7 +13,7 @@ export function ConnectionGate({ children }: { children: ReactNode }) {
   const loaded = useSessionStore((s) => s.connectionsLoaded);
   const count = useSessionStore((s) => s.connections.length);
   useReturnHandling();
-  syncAccountsFromConnections();
+  useAccountSync();
 
   if (status !== "authenticated") return children;
   if (!loaded) {

@@ -3,6 +3,8 @@
 
 import { useEffect } from "react";
 
+import { activeAccountOf, useAccounts } from "../../settings/accounts/AccountsStore";
+
 export const DEFAULT_ACCENT = "#14b8a6";
 
 export function mailboxAccent(color: string | null | undefined): string {
@@ -10,12 +12,9 @@ export function mailboxAccent(color: string | null | undefined): string {
   return trimmed === "" ? DEFAULT_ACCENT : trimmed;
 }
 
-/**
- * Seam for the accounts store: the colour of the active account (the first account when none is
- * active). Until accounts exist there is no colour, which gives the default accent.
- */
+/** The colour of the active account (the first account when none is active). */
 export function useActiveAccountColor(): string | null {
-  return null;
+  return useAccounts((state) => activeAccountOf(state)?.color ?? null);
 }
 
 export function useMailboxAccent(): void {

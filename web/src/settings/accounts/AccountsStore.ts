@@ -1,0 +1,192 @@
+// The client's own list of accounts: what the sidebar, the account switcher and the mailbox
+// filters show. Every rule (ids, defaults, removal, the active account) is the engine's; this
+// store holds the list, writes it after each change and drops records it cannot read.
+
+import type { StoreApi, UseBoundStore } from "zustand";
+import { useStore } from "zustand";
+
+import {
+  type Account,
+  type AccountsState as AccountsData,
+  activeAccount as engineActiveAccount,
+  addAccount as engineAddAccount,
+  removeAccount as engineRemoveAccount,
+} from "../../engine";
+import { registerUserDataReset } from "../../service/session/userData";
+import {
+  createPersistedStore,
+  loadPersisted,
+  type PersistOptions,
+} from "../persist/persistedStore";
+
+export const ACCOUNTS_STORAGE_KEY = "tarvel-accounts";
+export const ACCOUNTS_VERSION = 1;
+export const PLACEHOLDER_ACCOUNT_ID = "acc-personal";
+
+export type { AccountsData };
+
+export interface NewAccount {
+  email: string;
+  displayName?: string;
+  color?: string;
+  /** Default true. */
+  makeActive?: boolean;
+}
+
+export interface AccountsActions {
+  addAccount: (account: NewAccount) => Account;
+  /** Refused (no change) while only one account exists. */
+  removeAccount: (id: string) => void;
+  /** Only an id of an existing account is taken. */
+  setActiveAccount: (id: string) => void;
+  updateAccount: (id: string, patch: Partial<Omit<Account, "id">>) => void;
+  /** Replaces list and active id at once (account synchronisation, disconnect). */
+  replaceAccounts: (data: AccountsData) => void;
+}
+
+export type AccountsState = AccountsData & AccountsActions;
+
+export function accountsDefaults(): AccountsData {
+  return {
+    accounts: [
+      {
+        id: PLACEHOLDER_ACCOUNT_ID,
+        email: "jij@example.com",
+        displayName: "Persoonlijk",
+        color: "#14b8a6",
+      },
+    ],
+    activeAccountId: PLACEHOLDER_ACCOUNT_ID,
+  };
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+const OPTIONAL_FIELDS: Record<string, (value: unknown) => boolean> = {
+  providerConnectionId: (v) => typeof v === "string",
+  providerType: (v) => v === "gmail" || v === "outlook" || v === "mock",
+  connectionStatus: (v) => v === "connected" || v === "disconnected",
+  externalAccountId: (v) => typeof v === "string",
+};
+
+/** The account in a stored record; null when its id, address, name or colour is unusable. */
+export function readAccount(value: unknown): Account | null {
+  if (!isRecord(value)) return null;
+  const { id, email, displayName, color } = value;
+  if (typeof id !== "string" || id === "") return null;
+  if (typeof email !== "string" || typeof displayName !== "string") return null;
+  if (typeof color !== "string") return null;
+  const account: Record<string, unknown> = { id, email, displayName, color };
+  // An optional field of the wrong kind is left out rather than losing the whole account.
+  for (const [name, valid] of Object.entries(OPTIONAL_FIELDS)) {
+    if (valid(value[name])) account[name] = value[name];
+  }
+  return account as unknown as Account;
+}
+
+function readData(state: AccountsData): AccountsData {
+  const stored: unknown[] = Array.isArray(state.accounts) ? state.accounts : [];
+  const accounts = stored.map(readAccount).filter((a): a is Account => a !== null);
+  if (stored.length !== accounts.length) {
+    console.warn(`[tarvel] ${stored.length - accounts.length} onleesbare account(s) overgeslagen`);
+  }
+  if (accounts.length === 0) return accountsDefaults();
+  const activeAccountId =
+    typeof state.activeAccountId === "string" ? state.activeAccountId : PLACEHOLDER_ACCOUNT_ID;
+  return { accounts, activeAccountId };
+}
+
+function randomBase36(length: number): string {
+  let text = "";
+  while (text.length < length) text += Math.floor(Math.random() * 36).toString(36);
+  return text;
+}
+
+function storageOptions(storage?: () => Storage | null): PersistOptions<AccountsData> {
+  const base: PersistOptions<AccountsData> = {
+    key: ACCOUNTS_STORAGE_KEY,
+    version: ACCOUNTS_VERSION,
+    defaults: accountsDefaults,
+    filter: ({ accounts, activeAccountId }) => ({ accounts, activeAccountId }),
+    ...(storage ? { storage } : {}),
+  };
+  return {
+    ...base,
+    load: () => {
+      const { state, rewrite } = loadPersisted(base);
+      return { state: readData(state), rewrite };
+    },
+  };
+}
+
+export type AccountsStoreApi = UseBoundStore<StoreApi<AccountsState>>;
+
+function createAccountsStore(options: PersistOptions<AccountsData>): AccountsStoreApi {
+  return createPersistedStore<AccountsData, AccountsActions>(options, (set, get) => ({
+    addAccount: ({ email, displayName, color, makeActive = true }) => {
+      const { accounts, activeAccountId } = get();
+      const result = engineAddAccount(
+        { accounts, activeAccountId },
+        {
+          email,
+          ...(displayName === undefined ? {} : { displayName }),
+          ...(color === undefined ? {} : { color }),
+          makeActive,
+        },
+        Date.now(),
+        randomBase36(4),
+      );
+      set({ accounts: result.accounts, activeAccountId: result.activeAccountId });
+      return result.account;
+    },
+    removeAccount: (id) => {
+      const { accounts, activeAccountId } = get();
+      set(engineRemoveAccount({ accounts, activeAccountId }, id));
+    },
+    setActiveAccount: (id) => {
+      if (get().accounts.some((account) => account.id === id)) set({ activeAccountId: id });
+    },
+    updateAccount: (id, patch) => {
+      set(({ accounts }) => ({
+        accounts: accounts.map((account) =>
+          account.id === id ? { ...account, ...patch, id } : account,
+        ),
+      }));
+    },
+    replaceAccounts: ({ accounts, activeAccountId }) => {
+      set({ accounts, activeAccountId });
+    },
+  }));
+}
+
+let instance: AccountsStoreApi | null = null;
+let storageForTest: (() => Storage | null) | undefined;
+
+/** The store of this run; made on first use (the engine must be loaded). */
+export function accountsStore(): AccountsStoreApi {
+  instance ??= createAccountsStore(storageOptions(storageForTest));
+  return instance;
+}
+
+export function useAccounts<T>(selector: (state: AccountsState) => T): T {
+  return useStore(accountsStore(), selector);
+}
+
+/** The account whose id is active, else the first one. */
+export function activeAccountOf(data: AccountsData): Account | null {
+  return engineActiveAccount({ accounts: data.accounts, activeAccountId: data.activeAccountId });
+}
+
+export function resetAccounts(): void {
+  accountsStore().setState(accountsDefaults());
+}
+
+registerUserDataReset("accounts", resetAccounts);
+
+/** For tests: forget the store so the next use reads storage again. */
+export function resetAccountsStoreForTest(storage?: () => Storage | null): void {
+  instance = null;
+  storageForTest = storage;
+}

@@ -1,0 +1,81 @@
+// Disconnecting a mailbox from the settings screen: ask, delete the connection at the service,
+// bring the local accounts and the provider setting in line, drop cached mail and calendar data.
+
+import { accountsAfterDisconnect, connectionLabel, errorText } from "../../engine";
+import { useSessionStore } from "../../service/session/SessionStore";
+import type { Connection } from "../../service/session/types";
+import { appQueryClient } from "../../shell/queryClient";
+import { toasts } from "../../shell/toast/ToastStore";
+import { settingsStore } from "../SettingsStore";
+import { accountsStore } from "./AccountsStore";
+
+const STARTED_MS = 2200;
+const DONE_MS = 3500;
+const FAILED_MS = 5200;
+
+/** Asks the user; resolves true only on an explicit confirmation. */
+export type Confirm = (message: string) => Promise<boolean>;
+
+type ProviderReset = () => void | Promise<void>;
+let providerReset: ProviderReset = () => {};
+
+/**
+ * Seam for the mail provider layer: forgets the mail session of the disconnected mailbox. Empty
+ * until that layer exists; it registers its reset here.
+ */
+export function setClearAfterDisconnect(reset: ProviderReset | null): void {
+  providerReset = reset ?? (() => {});
+}
+
+export function disconnectQuestion(label: string): string {
+  return `${label} loskoppelen? Tarvel stopt met synchroniseren van deze mailbox; je kunt later opnieuw koppelen.`;
+}
+
+/** Disconnects `connection` after confirmation; true when it was disconnected. */
+export async function disconnectMailbox(
+  connection: Connection & { id: string },
+  confirm: Confirm,
+): Promise<boolean> {
+  const label = connectionLabel(connection);
+  if (!(await confirm(disconnectQuestion(label)))) return false;
+  toasts.push({ message: `${label} loskoppelen…`, durationMs: STARTED_MS });
+  const session = useSessionStore.getState();
+  try {
+    await session.removeConnectionById(connection.id);
+    const remaining = useSessionStore.getState().connections;
+    const accounts = accountsStore().getState();
+    const settings = settingsStore().getState();
+    const result = accountsAfterDisconnect(
+      { accounts: accounts.accounts, activeAccountId: accounts.activeAccountId },
+      connection,
+      remaining,
+      settings.integrations.realProvider,
+    );
+    accounts.replaceAccounts({
+      accounts: result.accounts,
+      activeAccountId: result.activeAccountId,
+    });
+    if (result.realProvider !== settings.integrations.realProvider) {
+      settings.setIntegrations({ realProvider: result.realProvider });
+    }
+    await providerReset();
+    const queryClient = appQueryClient();
+    await Promise.all([
+      queryClient.invalidateQueries({ queryKey: ["threads"] }),
+      queryClient.invalidateQueries({ queryKey: ["calendar"] }),
+    ]);
+    toasts.push({ message: `${label} losgekoppeld.`, durationMs: DONE_MS });
+    return true;
+  } catch (error) {
+    await useSessionStore
+      .getState()
+      .refreshConnections()
+      .catch(() => undefined);
+    const message = error instanceof Error ? error.message : String(error);
+    toasts.push({
+      message: errorText(message, "Loskoppelen mislukt"),
+      durationMs: FAILED_MS,
+    });
+    return false;
+  }
+}

@@ -132,7 +132,7 @@ const Account& addAccount(AccountList& list, NewAccount fields, std::string id) 
   Account a;
   a.id = std::move(id);
   a.displayName = fields.displayName && !fields.displayName->empty() ? *fields.displayName
-                                                                      : localPart(fields.email);
+                                                                     : localPart(fields.email);
   a.email = std::move(fields.email);
   a.color = fields.color && !fields.color->empty() ? *fields.color : kDefaultColor;
   if (fields.makeActive) list.activeAccountId = a.id;
@@ -142,10 +142,11 @@ const Account& addAccount(AccountList& list, NewAccount fields, std::string id) 
 
 bool removeAccount(AccountList& list, std::string_view id) {
   if (list.accounts.size() <= 1) return false;
-  auto i = indexOf(list, id);
+  const std::string removed(id);  // `id` may point into the account about to go
+  auto i = indexOf(list, removed);
   if (!i) return false;
   list.accounts.erase(list.accounts.begin() + static_cast<std::ptrdiff_t>(*i));
-  if (list.activeAccountId == id) list.activeAccountId = list.accounts.front().id;
+  if (list.activeAccountId == removed) list.activeAccountId = list.accounts.front().id;
   return true;
 }
 

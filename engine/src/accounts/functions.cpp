@@ -115,11 +115,11 @@ Result<Json> add(const Json& json) {
   if (random.size() != 4) throw ArgumentError("random must hold 4 base-36 characters");
   auto id = ids::makeClientId("acc", args.integer("now"), random);
   if (!id) return id.error();
-  const a::Account& account = a::addAccount(
-      list,
-      {args.string("email"), args.optString("displayName"), args.optString("color"),
-       args.optBoolean("makeActive").value_or(true)},
-      id.value());
+  const a::Account& account =
+      a::addAccount(list,
+                    {args.string("email"), args.optString("displayName"), args.optString("color"),
+                     args.optBoolean("makeActive").value_or(true)},
+                    id.value());
   Json created = encodeAccount(account);
   return Json{{"accounts", encodeAccounts(list.accounts)},
               {"activeAccountId", list.activeAccountId},
@@ -145,13 +145,13 @@ Result<Json> active(const Json& json) {
 Result<Json> sync(const Json& json) {
   Reader args(json);
   Reader identity = args.object("identity");
-  a::SyncInput in{decodeList(args),
-                  decodeConnections(args, "connections"),
-                  args.string("realProvider"),
-                  {identity.optString("email").value_or(""),
-                   identity.optString("displayName").value_or("")},
-                  args.integer("now"),
-                  args.optString("random").value_or("")};
+  a::SyncInput in{
+      decodeList(args),
+      decodeConnections(args, "connections"),
+      args.string("realProvider"),
+      {identity.optString("email").value_or(""), identity.optString("displayName").value_or("")},
+      args.integer("now"),
+      args.optString("random").value_or("")};
   const Json identityIn = {{"email", in.identity.email}, {"displayName", in.identity.displayName}};
   const std::string providerIn = in.realProvider;
   const std::string activeIn = in.list.activeAccountId;
@@ -174,9 +174,9 @@ Result<Json> afterDisconnect(const Json& json) {
   Reader connection = args.object("connection");
   a::Connection removed{std::nullopt, provider(connection), connection.string("email"),
                         std::nullopt};
-  auto out = a::afterDisconnect(decodeList(args), args.optString("connectionId").value_or(""),
-                                removed, decodeConnections(args, "remaining"),
-                                args.string("realProvider"));
+  auto out =
+      a::afterDisconnect(decodeList(args), args.optString("connectionId").value_or(""), removed,
+                         decodeConnections(args, "remaining"), args.string("realProvider"));
   return Json{{"accounts", encodeAccounts(out.list.accounts)},
               {"activeAccountId", out.list.activeAccountId},
               {"realProvider", out.realProvider}};
@@ -189,8 +189,8 @@ Result<Json> scope(const Json& json) {
 
 Result<Json> isLinked(const Json& json) {
   Reader args(json);
-  return Json(a::isLinked(decodeAccount(args.object("account")),
-                          decodeConnections(args, "connections")));
+  return Json(
+      a::isLinked(decodeAccount(args.object("account")), decodeConnections(args, "connections")));
 }
 
 Result<Json> connectionLabel(const Json& json) {
@@ -202,8 +202,8 @@ Result<Json> syncResult(const Json& json) {
   Reader args(json);
   const std::string p = provider(args);
   Reader response = args.object("response");
-  a::SyncResponse r{count(response.raw("threadsUpserted")), count(response.raw("mailsUpserted")),
-                    {}};
+  a::SyncResponse r{
+      count(response.raw("threadsUpserted")), count(response.raw("mailsUpserted")), {}};
   const Json& errors = response.raw("connectionErrors");
   if (errors.is_array()) {
     for (const auto& e : errors) {
@@ -230,11 +230,11 @@ Result<Json> syncResult(const Json& json) {
     fc.mailCount = count(member(member(body, "totals"), "mailCount"));
     counts = std::move(fc);
   }
-  auto toast = a::syncResultToast(p, r, counts,
-                                  args.optBoolean("folderCountsFailed").value_or(false));
+  auto toast =
+      a::syncResultToast(p, r, counts, args.optBoolean("folderCountsFailed").value_or(false));
   if (!toast) return Json{{"text", ""}, {"durationMs", 0}, {"needsFolderCounts", true}};
-  return Json{{"text", toast->text}, {"durationMs", toast->durationMs},
-              {"needsFolderCounts", false}};
+  return Json{
+      {"text", toast->text}, {"durationMs", toast->durationMs}, {"needsFolderCounts", false}};
 }
 
 Result<Json> syncFailure(const Json& json) {

@@ -27,9 +27,8 @@ std::string outlookDebug(const FolderCounts& counts) {
   }
   std::vector<std::string> lines;
   for (const auto& c : counts.connections) {
-    lines.push_back(c.email + ": inbox=" + std::to_string(c.inbox) +
-                    ", total=" + std::to_string(c.threadCount) + "t/" +
-                    std::to_string(c.mailCount) + "m");
+    lines.push_back(c.email + ": inbox=" + std::to_string(c.inbox) + ", total=" +
+                    std::to_string(c.threadCount) + "t/" + std::to_string(c.mailCount) + "m");
   }
   return "Outlook debug: " + join(lines, " | ");
 }
@@ -37,8 +36,7 @@ std::string outlookDebug(const FolderCounts& counts) {
 }  // namespace
 
 std::optional<Toast> syncResultToast(std::string_view provider, const SyncResponse& response,
-                                     const std::optional<FolderCounts>& counts,
-                                     bool countsFailed) {
+                                     const std::optional<FolderCounts>& counts, bool countsFailed) {
   const std::string p(provider);
   const std::string errors = join(response.errors, "; ");
   const bool nothing = response.threadsUpserted == 0 && response.mailsUpserted == 0;
@@ -55,8 +53,8 @@ std::optional<Toast> syncResultToast(std::string_view provider, const SyncRespon
     }
     return std::nullopt;
   }
-  std::string text = p + " sync klaar: " + std::to_string(response.threadsUpserted) +
-                     " threads, " + std::to_string(response.mailsUpserted) + " mails";
+  std::string text = p + " sync klaar: " + std::to_string(response.threadsUpserted) + " threads, " +
+                     std::to_string(response.mailsUpserted) + " mails";
   if (!response.errors.empty()) text += " — let op: " + errors;
   return Toast{std::move(text), kResultMs};
 }

@@ -39,19 +39,22 @@ Result<Json> restorable(const Json& json) {
 }
 
 Result<Json> constants(const Json&) {
-  return Json{{"version", c::kRecordVersion},      {"maxAgeMs", c::kMaxAgeMs},
-              {"maxEntries", c::kMaxEntries},      {"saveDelayMs", c::kSaveDelayMs},
-              {"database", c::kDatabase},          {"databaseVersion", c::kDatabaseVersion},
-              {"store", c::kStore},                {"key", c::kRecordKey},
+  return Json{{"version", c::kRecordVersion},
+              {"maxAgeMs", c::kMaxAgeMs},
+              {"maxEntries", c::kMaxEntries},
+              {"saveDelayMs", c::kSaveDelayMs},
+              {"database", c::kDatabase},
+              {"databaseVersion", c::kDatabaseVersion},
+              {"store", c::kStore},
+              {"key", c::kRecordKey},
               {"persistedKinds", c::persistedKinds()}};
 }
 
 }  // namespace
 
 void registerCacheFunctions(Registry& r) {
-  r.add("queryCache.persistedKinds", [](const Json&) -> Result<Json> {
-    return Json(c::persistedKinds());
-  });
+  r.add("queryCache.persistedKinds",
+        [](const Json&) -> Result<Json> { return Json(c::persistedKinds()); });
   r.add("queryCache.select", select);
   r.add("queryCache.restorable", restorable);
   r.add("queryCache.constants", constants);

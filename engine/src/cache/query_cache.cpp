@@ -34,7 +34,8 @@ bool restorable(const nlohmann::json& record, double now) {
   auto version = record.find("version");
   auto ts = record.find("ts");
   auto entries = record.find("entries");
-  if (version == record.end() || !version->is_number() || version->get<double>() != kRecordVersion) {
+  if (version == record.end() || !version->is_number() ||
+      version->get<double>() != kRecordVersion) {
     return false;
   }
   if (ts == record.end() || !ts->is_number() || !std::isfinite(ts->get<double>())) return false;

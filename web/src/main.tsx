@@ -10,6 +10,8 @@ import { loadEngine } from "./engine";
 import { getLocale } from "./i18n";
 import { installAuthHook } from "./service/authHook";
 import { startDeepLinkListener } from "./service/session/deepLink";
+import { useSessionStore } from "./service/session/SessionStore";
+import { watchDataOwner } from "./service/session/userOwner";
 import { loadDesktopSessionToken } from "./service/sessionToken";
 import { migrateLegacyKeys } from "./settings/persist/legacyKeys";
 import { initSettings } from "./settings/SettingsStore";
@@ -18,6 +20,7 @@ import { applyEarlyAppearance } from "./shell/boot/earlyAppearance";
 import { registerOfflineWorker } from "./shell/boot/offlineWorker";
 import { BootErrorCard } from "./shell/BootErrorCard";
 import { DesktopLoginPage } from "./shell/desktopLogin/DesktopLoginPage";
+import { persistQueryCache, restoreQueryCache } from "./shell/queryCache/persist";
 import { appQueryClient } from "./shell/queryClient";
 import { startUpdateCheck } from "./shell/update/updateCheck";
 
@@ -56,6 +59,8 @@ async function boot(): Promise<void> {
   await initSettings();
   await loadDesktopSessionToken();
   document.documentElement.dataset.engine = "ready";
+  // Before anything draws: a different user signing in must never see the previous one's data.
+  watchDataOwner(useSessionStore);
   root.render(
     <StrictMode>
       <QueryClientProvider client={appQueryClient()}>{topLevelScreen()}</QueryClientProvider>
@@ -63,6 +68,11 @@ async function boot(): Promise<void> {
   );
   void startDeepLinkListener();
   void startUpdateCheck();
+  persistQueryCache(appQueryClient());
+  // The cache on disk is a head start only; the screens load from the service regardless.
+  restoreQueryCache(appQueryClient()).catch((error: unknown) => {
+    console.info("[tarvel] querycache herstellen overgeslagen", error);
+  });
   registerOfflineWorker();
 }
 

@@ -1,0 +1,116 @@
+// What this installation keeps between runs, in Chromium against the local service: the stored
+// appearance before the first screen, the offline worker, and whose data is kept.
+
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+
+import { openApp, saveScreenshot, serviceUrl } from "./harness";
+
+const PASSWORD = "lang-genoeg-1";
+
+const settings = (appearance: Record<string, unknown>) =>
+  JSON.stringify({ state: { appearance }, version: 17 });
+
+const rootState = (page: Page) =>
+  page.evaluate(() => ({
+    theme: document.documentElement.dataset.theme,
+    density: document.documentElement.dataset.density,
+    background: getComputedStyle(document.body).backgroundColor,
+  }));
+
+describe("appearance at start", () => {
+  it.each([
+    { theme: "light", system: "dark", background: "rgb(244, 247, 247)" },
+    { theme: "dark", system: "light", background: "rgb(11, 19, 21)" },
+  ] as const)(
+    "draws the sign-in screen $theme while the system prefers $system",
+    async ({ theme, system, background }) => {
+      const app = await openApp("/", {
+        colorScheme: system,
+        localStorage: { "tarvel-settings": settings({ theme, density: "compact" }) },
+        waitForEngine: false,
+      });
+      // Before the engine has loaded: the stored choice is on the page already.
+      await app.page.waitForFunction(() => document.documentElement.dataset.theme !== undefined);
+      await expect(rootState(app.page)).resolves.toEqual({ theme, density: "compact", background });
+
+      await app.page.getByText("Welkom terug.").waitFor();
+      await saveScreenshot(app.page, `appearance-signin-${theme}`);
+      expect(app.errors.filter((e) => !e.includes("status of 401"))).toEqual([]);
+    },
+  );
+});
+
+describe("offline worker", () => {
+  it("is served as JavaScript, registers, and controls the page after a reload", async () => {
+    const served = await fetch(`${serviceUrl()}/sw.js`);
+    expect(served.status).toBe(200);
+    expect(served.headers.get("content-type")).toMatch(/^text\/javascript/);
+
+    const { page } = await openApp("/");
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => undefined));
+    await page.reload();
+    await page.waitForSelector('html[data-engine="ready"]');
+    await expect(
+      page.evaluate(() => navigator.serviceWorker.controller?.scriptURL),
+    ).resolves.toMatch(/\/sw\.js$/);
+  });
+});
+
+describe("without a local object database", () => {
+  it("starts as usual", async () => {
+    const app = await openApp("/", {
+      prepare: (page) =>
+        page.addInitScript(() => {
+          Object.defineProperty(window, "indexedDB", { value: undefined });
+        }),
+    });
+    await app.page.getByText("Welkom terug.").waitFor();
+    expect(app.errors.filter((e) => !e.includes("status of 401"))).toEqual([]);
+  });
+});
+
+let counter = 0;
+
+async function newAccount(displayName: string): Promise<string> {
+  counter += 1;
+  const email = `e2e-owner-${Date.now()}-${counter}@voorbeeld.nl`;
+  const response = await fetch(`${serviceUrl()}/api/users/register`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ email, password: PASSWORD, displayName }),
+  });
+  expect(response.status).toBe(201);
+  return email;
+}
+
+async function signIn(page: Page, email: string): Promise<void> {
+  await page.getByLabel("E-mail").fill(email);
+  await page.getByLabel("Wachtwoord", { exact: true }).fill(PASSWORD);
+  await page.getByRole("button", { name: "Inloggen", exact: true }).click();
+  await page.waitForFunction(() => localStorage.getItem("tarvel-data-owner") !== null);
+}
+
+describe("per-user data", () => {
+  it("keeps a user's drafts over a restart and clears them when someone else signs in", async () => {
+    const [anna, bob] = [await newAccount("Anna"), await newAccount("Bob")];
+    const app = await openApp("/", { localStorage: { tarvel_welcomed: "1" } });
+    const { page } = app;
+    const drafts = () => page.evaluate(() => localStorage.getItem("tarvel-drafts-v1"));
+    const owner = () => page.evaluate(() => localStorage.getItem("tarvel-data-owner"));
+
+    await signIn(page, anna);
+    const annasOwner = await owner();
+    await page.evaluate(() => localStorage.setItem("tarvel-drafts-v1", '[{"id":"draft-anna"}]'));
+    await page.reload();
+    await page.waitForSelector('html[data-engine="ready"]');
+    await expect(drafts()).resolves.toContain("draft-anna");
+
+    // Signing out keeps Anna's data for her return; Bob gets a clean start.
+    await page.getByRole("button", { name: "Uitloggen" }).click();
+    await expect(drafts()).resolves.toContain("draft-anna");
+    await signIn(page, bob);
+    await expect.poll(owner).not.toBe(annasOwner);
+    await expect(drafts()).resolves.toBeNull();
+  });
+});

@@ -5,34 +5,50 @@ import { beforeAll, describe, expect, it } from "vitest";
 import {
   accentSwatches,
   accentSwatchIndex,
+  accountsAfterDisconnect,
   accountShortLabel,
+  activeAccount,
+  addAccount,
   addCategory,
   canonicalTime,
   connectionIdOf,
+  connectionLabel,
   engineCall,
   EngineError,
   engineVersion,
+  errorText,
   folderForView,
   hourRange,
   inActiveMailboxScope,
   inLinkedMailboxScope,
+  isAccountLinked,
   labelMarkers,
   linkedMailboxes,
   loadSettings,
+  mailboxScope,
   makeId,
   mergePrivacy,
   migrateSettings,
   parseTime,
+  persistedQueryKinds,
+  queryCacheConstants,
+  queryCacheRestorable,
+  removeAccount,
   removeCategory,
   reorderCategories,
   resetAllSettings,
   resetSettingsSection,
   resolveAppearance,
   roundUndoSendMs,
+  selectQueriesForDisk,
   serializeAttachment,
   settingsDefaults,
   splitCredentials,
+  syncAccounts,
+  syncFailureText,
+  syncResultText,
   threadSummary,
+  throttleMessage,
   toggleWorkday,
   translate,
   updateCategory,
@@ -262,5 +278,136 @@ describe("translate", () => {
     ["no.such.key", undefined, "en", "no.such.key"],
   ] as const)("%s with %j in %s", (key, values, language, expected) => {
     expect(translate(key, values, language)).toBe(expected);
+  });
+});
+
+describe("accounts", () => {
+  const placeholder = {
+    id: "acc-personal",
+    email: "jij@example.com",
+    displayName: "Persoonlijk",
+    color: "#14b8a6",
+  };
+  const gmail = {
+    id: "c1",
+    provider: "gmail" as const,
+    email: "anna@gmail.com",
+    displayName: "Anna",
+    lastSyncedAt: "2026-12-15T09:00:00.000Z",
+  };
+
+  it("turns the placeholder into the first mailbox, then disconnects back to it", () => {
+    const synced = syncAccounts(
+      { accounts: [placeholder], activeAccountId: "acc-personal" },
+      [gmail],
+      "mock",
+      { email: "jij@example.com", displayName: "Jij" },
+      1765790000000,
+      "k3j9",
+    );
+    expect(synced).toMatchObject({
+      activeAccountId: "acc-personal",
+      realProvider: "gmail-pending",
+      identity: { email: "anna@gmail.com", displayName: "Anna" },
+      changed: true,
+    });
+    const [account] = synced.accounts;
+    expect(account).toEqual({
+      ...placeholder,
+      email: "anna@gmail.com",
+      displayName: "Anna",
+      providerConnectionId: "c1",
+      providerType: "gmail",
+      connectionStatus: "connected",
+      externalAccountId: "gmail:anna@gmail.com",
+    });
+    expect(
+      syncAccounts(synced, [gmail], synced.realProvider, synced.identity, 1, "zzzz").changed,
+    ).toBe(false);
+    expect(mailboxScope(synced.accounts, "merged")).toBe("c1");
+    expect(isAccountLinked(account!, [gmail])).toBe(true);
+    expect(connectionLabel(gmail)).toBe("Anna (gmail)");
+
+    const after = accountsAfterDisconnect(synced, gmail, [], synced.realProvider);
+    expect(after.realProvider).toBe("mock");
+    expect(after.accounts).toEqual([
+      { ...placeholder, providerType: "mock", connectionStatus: "disconnected" },
+    ]);
+  });
+
+  it("adds, removes and finds the active account", () => {
+    const added = addAccount(
+      { accounts: [placeholder], activeAccountId: "acc-personal" },
+      { email: "piet@werk.nl" },
+      1765790000000,
+      "0a9z",
+    );
+    expect(added.account).toEqual({
+      id: "acc-1765790000000-0a9z",
+      email: "piet@werk.nl",
+      displayName: "piet",
+      color: "#22d3ee",
+    });
+    expect(activeAccount(added)).toEqual(added.account);
+    expect(removeAccount(added, added.account.id)).toEqual({
+      accounts: [placeholder],
+      activeAccountId: "acc-personal",
+    });
+    expect(activeAccount({ accounts: [], activeAccountId: "x" })).toBeNull();
+  });
+
+  it("writes the manual sync texts", () => {
+    const nothing = { threadsUpserted: 0, mailsUpserted: 0, connectionErrors: [] };
+    expect(syncResultText("outlook", nothing).needsFolderCounts).toBe(true);
+    expect(syncResultText("outlook", nothing, { failed: true }).text).toMatch(
+      /^Outlook sync: 0 berichten\./,
+    );
+    expect(
+      syncResultText("outlook", nothing, {
+        counts: { connections: [], totals: { threadCount: 5, mailCount: 8 } },
+      }),
+    ).toEqual({
+      text: "Outlook debug: totaal 5 threads, 8 mails",
+      durationMs: 5200,
+      needsFolderCounts: false,
+    });
+    expect(
+      syncResultText("gmail", { threadsUpserted: 3, mailsUpserted: 7, connectionErrors: [] }).text,
+    ).toBe("gmail sync klaar: 3 threads, 7 mails");
+    expect(syncFailureText("gmail", "signal is aborted without reason")).toMatchObject({
+      durationMs: 7000,
+    });
+    expect(throttleMessage("OUTLOOK_THROTTLED:30:busy")).toBe(
+      "Outlook is even druk — probeer het over 30s opnieuw.",
+    );
+    expect(errorText("  ", "Loskoppelen mislukt")).toBe("Loskoppelen mislukt");
+  });
+});
+
+describe("query cache", () => {
+  it("chooses what goes to disk and what may come back", () => {
+    const queries = [
+      { key: ["threads", "inbox"], status: "success" as const },
+      { key: ["thread", "t1"], status: "error" as const },
+      { key: ["calendar"], status: "success" as const },
+      { key: ["ai", "t1"], status: "success" as const },
+    ];
+    expect(selectQueriesForDisk(queries)).toEqual([0, 3]);
+    expect(selectQueriesForDisk(queries, ["ai"])).toEqual([0]);
+    const { version, maxAgeMs, maxEntries, database, store, key } = queryCacheConstants();
+    expect({ version, maxEntries, database, store, key }).toEqual({
+      version: 4,
+      maxEntries: 500,
+      database: "tarvel-cache",
+      store: "rq",
+      key: "queries",
+    });
+    expect(persistedQueryKinds()).toContain("thread-mails");
+    const now = 1765790000000;
+    expect(queryCacheRestorable({ ts: now - maxAgeMs, version: 4, entries: [] }, now)).toBe(true);
+    expect(queryCacheRestorable({ ts: now - maxAgeMs - 1, version: 4, entries: [] }, now)).toBe(
+      false,
+    );
+    expect(queryCacheRestorable(undefined, now)).toBe(false);
   });
 });

@@ -1,5 +1,6 @@
 import "./shell.css";
 
+import { SettingsScreen } from "../../settings/screens/SettingsScreen";
 import { OfflineNotice } from "../offline/OfflineNotice";
 import { RoadmapWindow } from "../roadmap/RoadmapWindow";
 import { useDocumentTitle } from "../ui/documentTitle";
@@ -37,7 +38,7 @@ function MainArea({ view }: { view: View }) {
     case "agenda":
       return <Placeholder area="calendar" title="Agenda" text="Je afspraken verschijnen hier." />;
     case "settings":
-      return <Placeholder area="settings" title="Instellingen" text="Hier stel je Tarvel in." />;
+      return <SettingsScreen />;
     case "ask-ai":
       return (
         <Placeholder area="ask" title="Vraag het Tarvel" text="Zoek in al je mail en agenda." />

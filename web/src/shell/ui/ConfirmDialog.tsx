@@ -16,6 +16,8 @@ import {
   useState,
 } from "react";
 
+import { useT } from "../../i18n";
+
 export interface ConfirmOptions {
   message: string;
   title?: string;
@@ -33,12 +35,13 @@ interface ConfirmDialogProps extends ConfirmOptions {
 export function ConfirmDialog({
   message,
   title,
-  confirmLabel = "Bevestigen",
-  cancelLabel = "Annuleren",
+  confirmLabel,
+  cancelLabel,
   destructive = false,
   onConfirm,
   onCancel,
 }: ConfirmDialogProps) {
+  const t = useT();
   const id = useId();
   const safe = useRef<HTMLButtonElement>(null);
   const card = useRef<HTMLElement>(null);
@@ -90,7 +93,7 @@ export function ConfirmDialog({
         <p id={`${id}-message`}>{message}</p>
         <div className="confirm-dialog__actions">
           <button ref={safe} type="button" className="confirm-dialog__button" onClick={onCancel}>
-            {cancelLabel}
+            {cancelLabel ?? t("common.cancel")}
           </button>
           <button
             type="button"
@@ -98,7 +101,7 @@ export function ConfirmDialog({
             data-destructive={destructive ? "true" : undefined}
             onClick={onConfirm}
           >
-            {confirmLabel}
+            {confirmLabel ?? t("common.confirm")}
           </button>
         </div>
       </section>

@@ -31,6 +31,8 @@ const cases: [string, string, TextValues | undefined, string, string][] = [
     "nl",
     "Welkom, {name}",
   ],
+  ["a count in Dutch", "sidebar.inboxTooltip", { count: 3 }, "nl", "3 ongelezen in inbox"],
+  ["a count in English", "sidebar.inboxTooltip", { count: 3 }, "en", "3 unread in inbox"],
   [
     "a placeholder without a value stays",
     "auth.success.welcomeName",
@@ -38,6 +40,17 @@ const cases: [string, string, TextValues | undefined, string, string][] = [
     "nl",
     "Welkom, {name}",
   ],
+];
+
+const KNOWN_PLACEHOLDERS = new Set(["name", "count", "email", "days", "seconds"]);
+
+function placeholders(text: string): string[] {
+  return [...text.matchAll(/\{(\w+)\}/g)].map((match) => match[1]!);
+}
+
+const dictionaries: [string, Record<string, string>][] = [
+  ["nl", nl],
+  ["en", en],
 ];
 
 // Runs first, while this file has not loaded the engine: the early lookup must agree with it.
@@ -63,6 +76,28 @@ describe("translate before the engine is loaded", () => {
 
   it("holds the same keys in both dictionaries", () => {
     expect(Object.keys(en).sort()).toEqual(Object.keys(nl).sort());
+  });
+
+  it("has a text for every key in both languages", () => {
+    const empty = dictionaries.flatMap(([language, dictionary]) =>
+      Object.entries(dictionary)
+        .filter(([, text]) => text.trim() === "")
+        .map(([key]) => `${language}: ${key}`),
+    );
+    expect(empty).toEqual([]);
+  });
+
+  it("keeps every Dutch placeholder in the English text, with a known name", () => {
+    const english: Record<string, string> = en;
+    const faults: string[] = [];
+    for (const [key, text] of Object.entries(nl)) {
+      for (const name of placeholders(text)) {
+        if (!KNOWN_PLACEHOLDERS.has(name)) faults.push(`${key}: unknown {${name}}`);
+        if (!placeholders(english[key] ?? "").includes(name))
+          faults.push(`${key}: en lacks {${name}}`);
+      }
+    }
+    expect(faults).toEqual([]);
   });
 });
 

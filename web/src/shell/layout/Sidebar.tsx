@@ -1,21 +1,24 @@
+import { useT } from "../../i18n";
 import { useUiStore, type View } from "../ui/UiStore";
 import { DesktopDownloadCard } from "./DesktopDownloadCard";
 
-const NAVIGATION: { view: View; label: string }[] = [
-  { view: "inbox", label: "Inbox" },
-  { view: "reminders", label: "Reminders" },
-  { view: "sent", label: "Verzonden" },
-  { view: "drafts", label: "Concepten" },
-  { view: "archive", label: "Archief" },
-  { view: "spam", label: "Spam" },
-  { view: "trash", label: "Prullenbak" },
-  { view: "agenda", label: "Agenda" },
-  { view: "ask-ai", label: "Vraag het Tarvel" },
-  { view: "settings", label: "Instellingen" },
+// Dictionary keys of each entry's text and tooltip, in the order the sidebar shows them.
+const NAVIGATION: { view: View; label: string; tooltip?: string }[] = [
+  { view: "ask-ai", label: "sidebar.askAI", tooltip: "sidebar.askAITooltip" },
+  { view: "inbox", label: "sidebar.inbox" },
+  { view: "reminders", label: "sidebar.myReminders", tooltip: "sidebar.myRemindersTooltip" },
+  { view: "agenda", label: "sidebar.calendar", tooltip: "sidebar.calendar" },
+  { view: "drafts", label: "sidebar.drafts", tooltip: "sidebar.draftsTooltip" },
+  { view: "sent", label: "sidebar.sent", tooltip: "sidebar.sentTooltip" },
+  { view: "archive", label: "sidebar.done", tooltip: "sidebar.doneTooltip" },
+  { view: "spam", label: "sidebar.spam", tooltip: "sidebar.spamTooltip" },
+  { view: "trash", label: "sidebar.trash", tooltip: "sidebar.trashTooltip" },
+  { view: "settings", label: "sidebar.settings", tooltip: "sidebar.settingsTooltip" },
 ];
 
 /** The place of the sidebar; its sections, accounts and labels arrive with the navigation. */
 export function Sidebar() {
+  const t = useT();
   const active = useUiStore((s) => s.activeView);
   const setActiveView = useUiStore((s) => s.setActiveView);
   const openRoadmap = useUiStore((s) => s.openRoadmap);
@@ -23,23 +26,29 @@ export function Sidebar() {
     <nav className="sidebar" aria-label="Navigatie" data-area="sidebar">
       <img className="sidebar__logo" src="/tarvel-logo-nav-trimmed.png" alt="Tarvel" height={28} />
       <ul className="sidebar__list">
-        {NAVIGATION.map(({ view, label }) => (
+        {NAVIGATION.map(({ view, label, tooltip }) => (
           <li key={view}>
             <button
               type="button"
               className="sidebar__item"
+              title={tooltip && t(tooltip)}
               aria-current={active === view ? "page" : undefined}
               onClick={() => setActiveView(view)}
             >
-              {label}
+              {t(label)}
             </button>
           </li>
         ))}
       </ul>
       <div className="sidebar__footer">
         <DesktopDownloadCard />
-        <button type="button" className="sidebar__item" onClick={openRoadmap}>
-          Roadmap
+        <button
+          type="button"
+          className="sidebar__item"
+          title={t("sidebar.roadmapTooltip")}
+          onClick={openRoadmap}
+        >
+          {t("sidebar.roadmap")}
         </button>
       </div>
     </nav>

@@ -2,6 +2,7 @@ import "./roadmap.css";
 
 import { useEffect, useMemo, useRef, useState } from "react";
 
+import { useT } from "../../i18n";
 import { toasts } from "../toast/ToastStore";
 import { useUiStore } from "../ui/UiStore";
 import { matchesSearch, ROADMAP, statusCounts, wishListText } from "./catalogue";
@@ -24,6 +25,7 @@ async function copyOrSelect(text: string, area: HTMLTextAreaElement | null): Pro
 }
 
 export function RoadmapWindow() {
+  const t = useT();
   const open = useUiStore((s) => s.roadmapOpen);
   const close = useUiStore((s) => s.closeRoadmap);
   const [query, setQuery] = useState("");
@@ -113,7 +115,7 @@ export function RoadmapWindow() {
         )}
         <footer className="roadmap__footer">
           <button type="button" className="button button--quiet" onClick={close}>
-            Sluiten
+            {t("common.close")}
           </button>
           <button type="button" className="button button--quiet" onClick={compose}>
             Wenslijst maken

@@ -300,6 +300,25 @@ describe("removeConnectionById", () => {
     expect(useSessionStore.getState().connections).toEqual([OTHER]);
   });
 
+  it("drops only the deleted connection when the list cannot be read afterwards", async () => {
+    const service = stubService();
+    service.on("DELETE /auth/connections/by-id/c1", { body: { ok: true } });
+    service.on("GET /auth/connections", "down");
+
+    await useSessionStore.getState().removeConnectionById("c1");
+
+    expect(useSessionStore.getState().connections).toEqual([OTHER]);
+  });
+
+  it("keeps the shown list when a later re-read fails", async () => {
+    const service = stubService();
+    service.on("GET /auth/connections", { status: 502, body: { error: "x" } });
+
+    await useSessionStore.getState().refreshConnections();
+
+    expect(useSessionStore.getState().connections).toEqual([CONNECTION, OTHER]);
+  });
+
   it.each<[string, Answer]>([
     ["refuses", { status: 404, body: { error: "Koppeling niet gevonden" } }],
     ["is down", "down"],

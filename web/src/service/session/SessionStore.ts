@@ -69,11 +69,12 @@ function signedInUser(body: Record<string, unknown>): User {
   return user;
 }
 
-async function loadConnections(): Promise<Connection[]> {
+/** The service's list, or null when it could not be read. */
+async function loadConnections(): Promise<Connection[] | null> {
   try {
     return connectionsFrom(await serviceRequest("/auth/connections"));
   } catch {
-    return [];
+    return null;
   }
 }
 
@@ -109,6 +110,18 @@ const GUEST = {
   connections: [],
   connectionsLoaded: true,
 } as const satisfies Partial<SessionState>;
+
+/** The signed-in state; `connections` null while they are still being read. */
+function signedIn(user: User, connections: Connection[] | null): Partial<SessionState> {
+  return {
+    user,
+    status: "authenticated",
+    demo: false,
+    serviceUnreachable: false,
+    connections: connections ?? [],
+    connectionsLoaded: connections !== null,
+  };
+}
 
 export const useSessionStore = create<SessionState>()((set, get) => ({
   user: null,
@@ -146,16 +159,9 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
       set({ ...GUEST, serviceUnreachable: unreachable, demo: get().demo || demoRequested() });
       return;
     }
-    set({
-      user,
-      status: "authenticated",
-      demo: false,
-      serviceUnreachable: false,
-      connections: [],
-      connectionsLoaded: false,
-    });
+    set(signedIn(user, null));
     void loadConnections().then((connections) => {
-      if (mine === generation) set({ connections, connectionsLoaded: true });
+      if (mine === generation) set({ connections: connections ?? [], connectionsLoaded: true });
     });
     startReminderLoad();
   },
@@ -172,14 +178,7 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
     const user = signedInUser(body);
     const connections = await loadConnections();
     if (mine !== generation) return;
-    set({
-      user,
-      status: "authenticated",
-      demo: false,
-      serviceUnreachable: false,
-      connections,
-      connectionsLoaded: true,
-    });
+    set(signedIn(user, connections ?? []));
     startReminderLoad();
   },
 
@@ -198,14 +197,7 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
     }
     const user = signedInUser(body);
     if (mine !== generation) return;
-    set({
-      user,
-      status: "authenticated",
-      demo: false,
-      serviceUnreachable: false,
-      connections: [],
-      connectionsLoaded: true,
-    });
+    set(signedIn(user, []));
     startReminderLoad();
   },
 
@@ -234,9 +226,15 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
   refreshConnections: async () => {
     if (get().status !== "authenticated") return;
     const mine = generation;
-    const connections = await loadConnections();
+    const loaded = await loadConnections();
     if (mine === generation && get().status === "authenticated") {
-      set({ connections, connectionsLoaded: true });
+      // A failed re-read keeps the list already shown: a hiccup of the service must not look as if
+      // every mailbox was removed. A first read that fails has nothing to keep.
+      const { connections, connectionsLoaded } = get();
+      set({
+        connections: loaded ?? (connectionsLoaded ? connections : []),
+        connectionsLoaded: true,
+      });
     }
   },
 
@@ -244,7 +242,13 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
     await serviceRequest(`/auth/connections/by-id/${encodeURIComponent(id)}`, {
       method: "DELETE",
     });
-    await get().refreshConnections();
+    const mine = generation;
+    const loaded = await loadConnections();
+    if (mine === generation && get().status === "authenticated") {
+      // The delete succeeded, so without a fresh list only that connection leaves.
+      const connections = loaded ?? get().connections.filter((c) => c.id !== id);
+      set({ connections, connectionsLoaded: true });
+    }
   },
 
   enterDemo: () => {

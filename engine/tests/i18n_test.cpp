@@ -40,16 +40,16 @@ TEST(Translate, LooksUpWithFallbackAndFillsPlaceholders) {
   EXPECT_EQ(translate({{"key", "x"}, {"values", "count"}})["error"]["code"], "bad_arguments");
 }
 
-TEST(Translate, EnglishFallsBackToDutchForAKeyItLacks) {
-  // Find a key only the Dutch dictionary holds, if the shipped files have one.
-  const json* nl = dictionary("nl");
-  const json* en = dictionary("en");
-  ASSERT_NE(nl, nullptr);
-  ASSERT_NE(en, nullptr);
-  EXPECT_FALSE(nl->empty());
-  for (const auto& [key, text] : nl->items()) {
-    if (!en->contains(key)) EXPECT_EQ(translate({{"key", key}, {"language", "en"}}), text);
-  }
+TEST(Translate, FallsBackToDutchThenToTheKey) {
+  // The shipped dictionaries hold the same keys, so the fallback is shown on small ones.
+  const json dutch = {{"only.nl", "Alleen {name}"}, {"both", "Beide"}};
+  const json english = {{"both", "Both"}, {"broken", 3}};
+  const json none = json::object();
+  EXPECT_EQ(translateIn(&english, dutch, "only.nl", {{"name", "NL"}}), "Alleen NL");
+  EXPECT_EQ(translateIn(&english, dutch, "both", none), "Both");
+  EXPECT_EQ(translateIn(nullptr, dutch, "both", none), "Beide");
+  EXPECT_EQ(translateIn(&english, dutch, "broken", none), "broken");
+  EXPECT_EQ(translateIn(&english, dutch, "missing", none), "missing");
 }
 
 TEST(Translate, PlaceholdersInOnePass) {

@@ -59,12 +59,15 @@ std::string fillPlaceholders(std::string_view text, const json& values) {
   return out;
 }
 
-std::string translate(std::string_view key, const json& values, std::string_view language) {
-  const json* dict = dictionary(language);
-  if (dict == nullptr) dict = dictionary("nl");
+std::string translateIn(const json* dict, const json& dutch, std::string_view key,
+                        const json& values) {
   const std::string* text = lookup(dict, key);
-  if (text == nullptr) text = lookup(dictionary("nl"), key);
+  if (text == nullptr) text = lookup(&dutch, key);
   return fillPlaceholders(text != nullptr ? std::string_view(*text) : key, values);
+}
+
+std::string translate(std::string_view key, const json& values, std::string_view language) {
+  return translateIn(dictionary(language), *dictionary("nl"), key, values);
 }
 
 }  // namespace tarvel::i18n

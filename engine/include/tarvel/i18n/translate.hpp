@@ -13,6 +13,10 @@ namespace tarvel::i18n {
 std::string translate(std::string_view key, const nlohmann::json& values,
                       std::string_view language);
 
+// The same rule over given dictionaries: `dict` (may be null), else `dutch`, else the key.
+std::string translateIn(const nlohmann::json* dict, const nlohmann::json& dutch,
+                        std::string_view key, const nlohmann::json& values);
+
 // {name} → value in one pass over `text`.
 std::string fillPlaceholders(std::string_view text, const nlohmann::json& values);
 

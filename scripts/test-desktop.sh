@@ -56,8 +56,7 @@ kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
 pid=""
 
 echo "desktop test: second run (stored data kept)"
-echo 'return localStorage.getItem("tarvel-desktop-test");' >"$work/storage.js"
-TARVEL_HOST_TEST_SCRIPT=$work/storage.js TARVEL_HOST_TEST_RESULT=$work/storage.json \
+TARVEL_HOST_TEST_SCRIPT=$root/host/tests/desktop/storage.js TARVEL_HOST_TEST_RESULT=$work/storage.json \
   "$bin" --data-dir "$data" >"$work/host.log" 2>&1 &
 pid=$!
 wait_for "$work/storage.json" 60
@@ -93,7 +92,12 @@ const checks = [
   ["second start handed its address over", JSON.stringify(r.deepLink) === JSON.stringify([process.env.LINK]), r.deepLink],
   ["desktop entry registers tarvel://", entry.includes("MimeType=x-scheme-handler/tarvel;") && /\nExec=".*tarvel" %u\n/.test(entry), entry],
   ["default handler for tarvel://", mimeapps.includes("x-scheme-handler/tarvel=com.tarvel.app.desktop"), mimeapps],
-  ["local storage kept between runs", stored === "kept", stored],
+  ["local storage kept between runs", stored.kept === "kept", stored],
+  ["database written in the first run", r.databaseWrite === "ok", r.databaseWrite],
+  ["database kept between runs", stored.database === "kept", stored.database],
+  ["stored theme, density and accent applied at the next start",
+    stored.theme === "dark" && stored.density === "compact" && stored.accent === "#f97316", stored],
+  ["stored language applied at the next start", stored.lang === "en", stored.lang],
   ["screenshot saved", shot > 1000, shot],
 ];
 let failed = 0;

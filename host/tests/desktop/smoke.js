@@ -43,6 +43,22 @@ seen.confirm = window.confirm("Alle instellingen terugzetten?");
 seen.alert = window.alert("Opgeslagen") ?? "returned";
 seen.message = await host.invoke("plugin:dialog|message", { message: "Doorgaan?", buttons: "OkCancel", kind: "warning" });
 localStorage.setItem("tarvel-desktop-test", "kept");
+// Preferences written now must be applied at the next start.
+localStorage.setItem("tarvel-settings", JSON.stringify({
+  state: { locale: "en", appearance: { theme: "dark", density: "compact", accentColor: "#f97316", sidebarCollapsed: false } },
+  version: 17,
+}));
+seen.databaseWrite = await new Promise((resolve) => {
+  const open = indexedDB.open("tarvel-desktop-test", 1);
+  open.onupgradeneeded = () => open.result.createObjectStore("kv");
+  open.onerror = () => resolve(String(open.error));
+  open.onsuccess = () => {
+    const tx = open.result.transaction("kv", "readwrite");
+    tx.objectStore("kv").put("kept", "probe");
+    tx.oncomplete = () => { open.result.close(); resolve("ok"); };
+    tx.onerror = () => resolve(String(tx.error));
+  };
+});
 
 // Hand-off from a second start: listen, tell the shell script we are ready, wait.
 let gotLink;

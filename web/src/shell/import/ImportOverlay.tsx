@@ -1,3 +1,4 @@
+import { Logo } from "../ui/Logo";
 import { useUiStore } from "../ui/UiStore";
 import { providerLabel } from "./importProgress";
 
@@ -14,7 +15,7 @@ export function ImportOverlay() {
         aria-busy="true"
         aria-labelledby="import-title"
       >
-        <img src="/tarvel-logo-full-trimmed.png" alt="Tarvel" height={36} />
+        <Logo size={36} />
         <div>
           <span className="shell-spinner" aria-hidden="true" />
         </div>

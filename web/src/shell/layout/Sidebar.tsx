@@ -1,4 +1,5 @@
 import { useT } from "../../i18n";
+import { Logo } from "../ui/Logo";
 import { useUiStore, type View } from "../ui/UiStore";
 import { DesktopDownloadCard } from "./DesktopDownloadCard";
 
@@ -24,7 +25,7 @@ export function Sidebar() {
   const openRoadmap = useUiStore((s) => s.openRoadmap);
   return (
     <nav className="sidebar" aria-label="Navigatie" data-area="sidebar">
-      <img className="sidebar__logo" src="/tarvel-logo-nav-trimmed.png" alt="Tarvel" height={28} />
+      <Logo className="sidebar__logo" />
       <ul className="sidebar__list">
         {NAVIGATION.map(({ view, label, tooltip }) => (
           <li key={view}>

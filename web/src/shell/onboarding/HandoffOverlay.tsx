@@ -4,6 +4,7 @@ import { useEffect } from "react";
 import { useSessionStore } from "../../service/session/SessionStore";
 import { importMailbox, serviceImportDeps } from "../import/importMailbox";
 import { toasts } from "../toast/ToastStore";
+import { Logo } from "../ui/Logo";
 import { type MailProviderKind, ui, useUiStore } from "../ui/UiStore";
 import { PROVIDER_HOST } from "./oauth";
 import { markProviderPending } from "./settingsSeam";
@@ -54,7 +55,7 @@ function Handoff({ provider }: { provider: MailProviderKind }) {
         aria-modal="true"
         aria-labelledby="handoff-title"
       >
-        <img src="/tarvel-logo-full-trimmed.png" alt="Tarvel" height={36} />
+        <Logo size={36} />
         <h2 id="handoff-title">Account koppelen</h2>
         <p>
           Je wordt doorgestuurd naar {host} om veilig in te loggen. Als er om een code of tweede

@@ -3,6 +3,7 @@ import { useEffect, useState } from "react";
 import { useT } from "../../i18n";
 import { useSessionStore } from "../../service/session/SessionStore";
 import { toasts } from "../toast/ToastStore";
+import { Logo } from "../ui/Logo";
 import { type MailProviderKind, useUiStore } from "../ui/UiStore";
 import {
   connectMailbox,
@@ -78,7 +79,7 @@ export function OnboardingScreen() {
   return (
     <main className="gate-screen">
       <section className="shell-card onboarding" aria-labelledby="onboarding-title">
-        <img src="/tarvel-logo-nav-trimmed.png" alt="Tarvel" height={28} />
+        <Logo />
         <h1 id="onboarding-title">{t("onboarding.title")}</h1>
         <p className="shell-lead">
           {name === "" ? t("onboarding.welcomeAnon") : t("onboarding.welcome", { name })}

@@ -22,7 +22,7 @@ wasm: deps
 	@scripts/build-wasm.sh
 
 web: wasm
-	@cd web && npm run --silent build
+	@scripts/build-web.sh
 
 # Engine, local service and host. The host embeds web/dist, so the interface is built first.
 native: web

@@ -1,4 +1,4 @@
-import { Logo } from "../ui/Logo";
+import { OverlayCard } from "../ui/OverlayCard";
 import { useUiStore } from "../ui/UiStore";
 import { providerLabel } from "./importProgress";
 
@@ -8,32 +8,30 @@ export function ImportOverlay() {
   if (run === null) return null;
   const progress = Math.min(100, Math.max(0, run.progress));
   return (
-    <div className="overlay-backdrop overlay-backdrop--solid">
-      <section
-        className="overlay-card"
-        role="alert"
-        aria-busy="true"
-        aria-labelledby="import-title"
-      >
-        <Logo size={36} />
+    <OverlayCard
+      role="alert"
+      busy
+      titleId="import-title"
+      title={`${providerLabel(run.provider)} wordt ingeladen`}
+      indicator={
         <div>
           <span className="shell-spinner" aria-hidden="true" />
         </div>
-        <h2 id="import-title">{providerLabel(run.provider)} wordt ingeladen</h2>
-        <p className="import__phase">{run.phase}</p>
-        {run.stats && <p className="import__stats">{run.stats}</p>}
-        <div
-          className="shell-progress"
-          role="progressbar"
-          aria-label="Voortgang mailbox-import"
-          aria-valuemin={0}
-          aria-valuemax={100}
-          aria-valuenow={progress}
-        >
-          <div className="shell-progress__bar" style={{ width: `${progress}%` }} />
-        </div>
-        <p>Even geduld — je mail en agenda worden opgehaald.</p>
-      </section>
-    </div>
+      }
+    >
+      <p className="import__phase">{run.phase}</p>
+      {run.stats && <p className="import__stats">{run.stats}</p>}
+      <div
+        className="shell-progress"
+        role="progressbar"
+        aria-label="Voortgang mailbox-import"
+        aria-valuemin={0}
+        aria-valuemax={100}
+        aria-valuenow={progress}
+      >
+        <div className="shell-progress__bar" style={{ width: `${progress}%` }} />
+      </div>
+      <p>Even geduld — je mail en agenda worden opgehaald.</p>
+    </OverlayCard>
   );
 }

@@ -4,7 +4,7 @@ import { useEffect } from "react";
 import { useSessionStore } from "../../service/session/SessionStore";
 import { importMailbox, serviceImportDeps } from "../import/importMailbox";
 import { toasts } from "../toast/ToastStore";
-import { Logo } from "../ui/Logo";
+import { OverlayCard } from "../ui/OverlayCard";
 import { type MailProviderKind, ui, useUiStore } from "../ui/UiStore";
 import { PROVIDER_HOST } from "./oauth";
 import { markProviderPending } from "./settingsSeam";
@@ -48,28 +48,19 @@ function Handoff({ provider }: { provider: MailProviderKind }) {
   useNewConnectionWatch(provider);
   const host = PROVIDER_HOST[provider];
   return (
-    <div className="overlay-backdrop overlay-backdrop--solid">
-      <section
-        className="overlay-card"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="handoff-title"
-      >
-        <Logo size={36} />
-        <h2 id="handoff-title">Account koppelen</h2>
-        <p>
-          Je wordt doorgestuurd naar {host} om veilig in te loggen. Als er om een code of tweede
-          factor wordt gevraagd, gebeurt dat bij {host} — daarna kom je terug in Tarvel.
-        </p>
-        <div className="shell-progress shell-progress--indeterminate" aria-hidden="true">
-          <div className="shell-progress__bar" />
-        </div>
-        <p>Even geduld — dit kan een minuut duren bij MFA.</p>
-        <button type="button" className="button button--quiet" onClick={close}>
-          Annuleren
-        </button>
-      </section>
-    </div>
+    <OverlayCard role="dialog" titleId="handoff-title" title="Account koppelen">
+      <p>
+        Je wordt doorgestuurd naar {host} om veilig in te loggen. Als er om een code of tweede
+        factor wordt gevraagd, gebeurt dat bij {host} — daarna kom je terug in Tarvel.
+      </p>
+      <div className="shell-progress shell-progress--indeterminate" aria-hidden="true">
+        <div className="shell-progress__bar" />
+      </div>
+      <p>Even geduld — dit kan een minuut duren bij MFA.</p>
+      <button type="button" className="button button--quiet" onClick={close}>
+        Annuleren
+      </button>
+    </OverlayCard>
   );
 }
 

@@ -14,7 +14,7 @@ import { useSessionStore } from "../../service/session/SessionStore";
 import { PASSWORD_MIN_LENGTH } from "../../service/session/setPassword";
 import { LanguageToggle } from "../LanguageToggle";
 import { DriftingIcons } from "./DriftingIcons";
-import { PasswordToggle } from "./PasswordToggle";
+import { PasswordField } from "./PasswordField";
 
 type Mode = "login" | "register";
 
@@ -55,7 +55,7 @@ export function SignInScreen() {
   const [error, setError] = useState<string | null>(null);
 
   const registering = mode === "register";
-  const passwordType = showPassword ? "text" : "password";
+  const toggleShowPassword = () => setShowPassword((shown) => !shown);
 
   async function submit(event: FormEvent<HTMLFormElement>) {
     event.preventDefault();
@@ -125,43 +125,34 @@ export function SignInScreen() {
             />
           </label>
 
-          <label className="field">
-            <span className="field__label">{t("common.password")}</span>
-            <span className="field__with-action">
-              <input
-                className="field__input"
-                type={passwordType}
-                required
-                autoComplete={registering ? "new-password" : "current-password"}
-                placeholder={
-                  registering
-                    ? t("auth.passwordPlaceholderRegister")
-                    : t("auth.passwordPlaceholderLogin")
-                }
-                value={password}
-                onChange={(e) => setPassword(e.target.value)}
-              />
-              <PasswordToggle
-                visible={showPassword}
-                onToggle={() => setShowPassword((shown) => !shown)}
-              />
-            </span>
-          </label>
+          <PasswordField
+            label={t("common.password")}
+            required
+            autoComplete={registering ? "new-password" : "current-password"}
+            placeholder={
+              registering
+                ? t("auth.passwordPlaceholderRegister")
+                : t("auth.passwordPlaceholderLogin")
+            }
+            value={password}
+            onChange={setPassword}
+            visible={showPassword}
+            onToggleVisible={toggleShowPassword}
+          />
 
           {registering ? (
             <>
-              <label className="field">
-                <span className="field__label">{t("auth.passwordConfirm")}</span>
-                <input
-                  className="field__input"
-                  type={passwordType}
-                  required
-                  autoComplete="new-password"
-                  placeholder={t("auth.passwordConfirmPlaceholder")}
-                  value={confirm}
-                  onChange={(e) => setConfirm(e.target.value)}
-                />
-              </label>
+              <PasswordField
+                label={t("auth.passwordConfirm")}
+                required
+                autoComplete="new-password"
+                placeholder={t("auth.passwordConfirmPlaceholder")}
+                value={confirm}
+                onChange={setConfirm}
+                visible={showPassword}
+                onToggleVisible={toggleShowPassword}
+                withToggle={false}
+              />
               <label className="signin__consent">
                 <input
                   type="checkbox"

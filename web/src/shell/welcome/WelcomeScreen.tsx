@@ -6,6 +6,7 @@ import { useT } from "../../i18n";
 import { serviceRequest } from "../../service/request";
 import { useSessionStore } from "../../service/session/SessionStore";
 import { LanguageToggle } from "../LanguageToggle";
+import { PasswordField } from "../signin/PasswordField";
 import { checkWelcomePassword, welcomeName } from "./welcomeFlag";
 
 const CONFETTI_COLOURS = [
@@ -56,6 +57,7 @@ export function WelcomeScreen({ onDone }: { onDone: () => void }) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const name = welcomeName(user?.displayName, user?.email);
+  const toggleVisible = () => setVisible((shown) => !shown);
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -86,40 +88,35 @@ export function WelcomeScreen({ onDone }: { onDone: () => void }) {
           <LanguageToggle />
         </div>
         <h1>{name === "" ? t("welcome.title") : t("welcome.titleNamed", { name })}</h1>
-        <label className="shell-label" htmlFor="welcome-password">
-          {t("welcome.passwordLabel")} <small>({t("welcome.passwordHint")})</small>
-        </label>
-        <input
-          id="welcome-password"
-          className="shell-field"
-          type={visible ? "text" : "password"}
-          autoComplete="new-password"
-          placeholder={t("welcome.passwordPlaceholder")}
-          value={password}
-          disabled={busy}
-          onChange={(e) => setPassword(e.target.value)}
-        />
-        <label className="shell-label" htmlFor="welcome-confirm">
-          {t("welcome.confirmLabel")}
-        </label>
-        <input
-          id="welcome-confirm"
-          className="shell-field"
-          type={visible ? "text" : "password"}
-          autoComplete="new-password"
-          placeholder={t("welcome.confirmPlaceholder")}
-          value={confirmation}
-          disabled={busy}
-          onChange={(e) => setConfirmation(e.target.value)}
-        />
-        <button
-          type="button"
-          className="shell-link welcome__reveal"
-          aria-pressed={visible}
-          onClick={() => setVisible((v) => !v)}
-        >
-          {visible ? t("auth.hidePassword") : t("auth.showPassword")}
-        </button>
+        <div className="welcome__fields">
+          <PasswordField
+            id="welcome-password"
+            label={
+              <>
+                {t("welcome.passwordLabel")} <small>({t("welcome.passwordHint")})</small>
+              </>
+            }
+            autoComplete="new-password"
+            placeholder={t("welcome.passwordPlaceholder")}
+            value={password}
+            onChange={setPassword}
+            visible={visible}
+            onToggleVisible={toggleVisible}
+            disabled={busy}
+          />
+          <PasswordField
+            id="welcome-confirm"
+            label={t("welcome.confirmLabel")}
+            autoComplete="new-password"
+            placeholder={t("welcome.confirmPlaceholder")}
+            value={confirmation}
+            onChange={setConfirmation}
+            visible={visible}
+            onToggleVisible={toggleVisible}
+            withToggle={false}
+            disabled={busy}
+          />
+        </div>
         {error !== null && (
           <p className="shell-error" role="alert">
             {error}

@@ -1,4 +1,5 @@
-// Engine figures for `make bench`: thread summaries and id parsing.
+// Engine figures for `make bench`: thread summaries, id parsing, and whole calls through the JSON
+// bridge as the interface makes them (account sync, query-cache selection, an import round).
 
 #include <benchmark/benchmark.h>
 
@@ -97,5 +98,82 @@ void BM_CanonicalTime(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CanonicalTime);
+
+// The accounts of `n` mailbox connections, already linked to them: the state every later sync of
+// the connection list starts from.
+std::string accountSyncArgs(int n) {
+  nlohmann::json accounts = nlohmann::json::array();
+  nlohmann::json connections = nlohmann::json::array();
+  for (int i = 0; i < n; ++i) {
+    const std::string provider = i % 2 == 0 ? "gmail" : "outlook";
+    const std::string email = "medewerker" + std::to_string(i) + "@voorbeeld.nl";
+    const std::string connectionId = "conn-" + std::to_string(i);
+    connections.push_back({{"id", connectionId},
+                           {"provider", provider},
+                           {"email", email},
+                           {"displayName", "Medewerker " + std::to_string(i)}});
+    accounts.push_back({{"id", "acc-1797327000000-a" + std::to_string(100 + i)},
+                        {"email", email},
+                        {"displayName", "Medewerker " + std::to_string(i)},
+                        {"color", "#4f7cff"},
+                        {"providerConnectionId", connectionId},
+                        {"providerType", provider},
+                        {"connectionStatus", "connected"},
+                        {"externalAccountId", provider + ":" + email}});
+  }
+  return nlohmann::json{{"accounts", accounts},
+                        {"activeAccountId", accounts[0]["id"]},
+                        {"connections", connections},
+                        {"realProvider", "gmail"},
+                        {"identity", {{"email", "medewerker0@voorbeeld.nl"}, {"displayName", ""}}},
+                        {"now", 1'797'327'000'000LL},
+                        {"random", std::string(4 * static_cast<std::size_t>(n), 'k')}}
+      .dump();
+}
+
+// accounts.sync with N accounts and N connections (state.range(0)), JSON text in and out.
+void BM_AccountsSyncThroughBridge(benchmark::State& state) {
+  const std::string args = accountSyncArgs(static_cast<int>(state.range(0)));
+  const auto& registry = tarvel::bridge::engineRegistry();
+  for (auto _ : state) benchmark::DoNotOptimize(registry.call("accounts.sync", args));
+}
+BENCHMARK(BM_AccountsSyncThroughBridge)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+// queryCache.select over 700 cached queries of mixed kinds and states, as a save sends them.
+void BM_QueryCacheSelect700ThroughBridge(benchmark::State& state) {
+  constexpr int kQueries = 700;
+  const std::vector<std::string> kinds = {"threads", "thread", "thread-mails", "calendar", "ai",
+                                          "search", "day-brief-narrative"};
+  nlohmann::json queries = nlohmann::json::array();
+  for (int i = 0; i < kQueries; ++i) {
+    const std::string status = i % 11 == 0 ? "error" : i % 13 == 0 ? "pending" : "success";
+    queries.push_back({{"key", {kinds[i % kinds.size()], "inbox", "conn-" + std::to_string(i % 4),
+                                {{"page", i}, {"q", "from:anna"}}}},
+                       {"status", status}});
+  }
+  const std::string args =
+      nlohmann::json{{"queries", queries}, {"excludeKinds", {"ai"}}}.dump();
+  const auto& registry = tarvel::bridge::engineRegistry();
+  for (auto _ : state) benchmark::DoNotOptimize(registry.call("queryCache.select", args));
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+BENCHMARK(BM_QueryCacheSelect700ThroughBridge)->Unit(benchmark::kMicrosecond);
+
+// One poll round of the first import (every 3 s while the overlay shows).
+void BM_ImportRoundThroughBridge(benchmark::State& state) {
+  const std::string args =
+      nlohmann::json{{"tracker", {{"startedAt", 1'797'325'200'000LL},
+                                  {"lastDone", 300},
+                                  {"lastProgressAt", 1'797'325'203'000LL}}},
+                     {"connection", {{"id", "conn-1"},
+                                     {"initialSyncMessagesDone", 420},
+                                     {"initialSyncMessagesTotal", 800}}},
+                     {"provider", "gmail"},
+                     {"now", 1'797'325'206'000LL}}
+          .dump();
+  const auto& registry = tarvel::bridge::engineRegistry();
+  for (auto _ : state) benchmark::DoNotOptimize(registry.call("import.round", args));
+}
+BENCHMARK(BM_ImportRoundThroughBridge);
 
 }  // namespace

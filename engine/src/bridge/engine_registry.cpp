@@ -24,6 +24,7 @@ const Registry& engineRegistry() {
     detail::registerI18nFunctions(r);
     detail::registerAccountFunctions(r);
     detail::registerCacheFunctions(r);
+    detail::registerOnboardingFunctions(r);
     // Listed last so that it sees every other function.
     std::vector<std::string> names = r.names();
     names.emplace_back("engine.functions");

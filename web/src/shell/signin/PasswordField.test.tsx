@@ -1,8 +1,9 @@
 // @vitest-environment jsdom
-// The password fields of the registration and welcome forms: one toggle, by mouse or keyboard,
-// shows both the password and its confirmation, and the eye stays out of the Tab order.
+// The password fields of the registration and welcome forms: one eye shows and hides both the
+// password and its confirmation. On the registration form the eye is skipped by Tab; on the
+// welcome form it is a Tab stop, as its reveal control always was.
 
-import { act, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
 import { cleanup, click, render } from "../ui/renderForTest";
@@ -11,14 +12,8 @@ import { SignInScreen } from "./SignInScreen";
 
 const types = (root: HTMLElement) =>
   [...root.querySelectorAll<HTMLInputElement>("input.field__input")]
-    .filter((input) => input.autocomplete.endsWith("-password"))
+    .filter((input) => input.autocomplete === "new-password")
     .map((input) => input.type);
-
-function pressRevealKey(input: HTMLInputElement) {
-  act(() => {
-    input.dispatchEvent(new KeyboardEvent("keydown", { key: "F8", altKey: true, bubbles: true }));
-  });
-}
 
 beforeEach(() => window.history.replaceState(null, "", "/?signup=1"));
 afterEach(() => {
@@ -27,24 +22,26 @@ afterEach(() => {
 });
 
 describe("password field", () => {
-  it.each<[string, () => ReactNode]>([
-    ["registration", () => <SignInScreen />],
-    ["welcome", () => <WelcomeScreen onDone={() => undefined} />],
-  ])("on the %s form reveals both fields at once", (_, draw) => {
+  it.each<[string, () => ReactNode, number]>([
+    ["registration", () => <SignInScreen />, -1],
+    ["welcome", () => <WelcomeScreen onDone={() => undefined} />, 0],
+  ])("on the %s form one eye reveals both fields", (_, draw, tabIndex) => {
     const root = render(draw());
     expect(types(root)).toEqual(["password", "password"]);
 
     const eyes = root.querySelectorAll<HTMLButtonElement>(".password-toggle");
     expect(eyes).toHaveLength(1);
-    expect(eyes[0]!.tabIndex).toBe(-1);
-    expect(eyes[0]!.getAttribute("aria-label")).toBe("Toon wachtwoord");
-    click(eyes[0]!);
-    expect(types(root)).toEqual(["text", "text"]);
-    expect(eyes[0]!.getAttribute("aria-label")).toBe("Verberg wachtwoord");
+    const eye = eyes[0]!;
+    expect(eye.tabIndex).toBe(tabIndex);
+    expect(eye.getAttribute("aria-label")).toBe("Toon wachtwoord");
 
-    const confirmation = root.querySelectorAll<HTMLInputElement>("input.field__input[type=text]");
-    pressRevealKey(confirmation[confirmation.length - 1]!);
+    click(eye);
+    expect(types(root)).toEqual(["text", "text"]);
+    expect([eye.getAttribute("aria-label"), eye.getAttribute("aria-pressed")]).toEqual([
+      "Verberg wachtwoord",
+      "true",
+    ]);
+    click(eye);
     expect(types(root)).toEqual(["password", "password"]);
-    expect(eyes[0]!.getAttribute("aria-pressed")).toBe("false");
   });
 });

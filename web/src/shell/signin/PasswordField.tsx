@@ -1,10 +1,13 @@
-import type { KeyboardEvent, ReactNode } from "react";
+import type { ReactNode } from "react";
 
 import { useT } from "../../i18n";
 
-// The eye stays out of the Tab order so typing flows from field to field; this key reveals from
-// the keyboard instead, in any password field of the form.
-const REVEAL_KEY = "Alt+F8";
+/**
+ * The eye inside the field: "skip-tab" leaves it out of the Tab order so typing flows from field
+ * to field, "tab-stop" makes it a stop of its own; a confirmation field has "none" and follows
+ * the field above it.
+ */
+export type PasswordToggleKind = "skip-tab" | "tab-stop" | "none";
 
 interface PasswordFieldProps {
   label: ReactNode;
@@ -13,8 +16,7 @@ interface PasswordFieldProps {
   /** Shared by a password and its confirmation, so one toggle shows both. */
   visible: boolean;
   onToggleVisible: () => void;
-  /** The eye button; a confirmation field leaves it to the field above it. */
-  withToggle?: boolean;
+  toggle: PasswordToggleKind;
   autoComplete: "current-password" | "new-password";
   placeholder: string;
   id?: string;
@@ -22,14 +24,20 @@ interface PasswordFieldProps {
   disabled?: boolean;
 }
 
-function PasswordToggle({ visible, onToggle }: { visible: boolean; onToggle: () => void }) {
+interface PasswordToggleProps {
+  visible: boolean;
+  onToggle: () => void;
+  tabStop: boolean;
+}
+
+function PasswordToggle({ visible, onToggle, tabStop }: PasswordToggleProps) {
   const t = useT();
   const label = visible ? t("auth.hidePassword") : t("auth.showPassword");
   return (
     <button
       type="button"
       className="password-toggle"
-      tabIndex={-1}
+      tabIndex={tabStop ? undefined : -1}
       aria-label={label}
       aria-pressed={visible}
       title={label}
@@ -51,36 +59,32 @@ export function PasswordField({
   onChange,
   visible,
   onToggleVisible,
-  withToggle = true,
+  toggle,
   ...inputProps
 }: PasswordFieldProps) {
-  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.altKey && event.key === "F8") {
-      event.preventDefault();
-      onToggleVisible();
-    }
-  };
   const input = (
     <input
       {...inputProps}
       className="field__input"
       type={visible ? "text" : "password"}
-      aria-keyshortcuts={REVEAL_KEY}
       value={value}
       onChange={(event) => onChange(event.target.value)}
-      onKeyDown={onKeyDown}
     />
   );
   return (
     <label className="field">
       <span className="field__label">{label}</span>
-      {withToggle ? (
+      {toggle === "none" ? (
+        input
+      ) : (
         <span className="field__with-action">
           {input}
-          <PasswordToggle visible={visible} onToggle={onToggleVisible} />
+          <PasswordToggle
+            visible={visible}
+            onToggle={onToggleVisible}
+            tabStop={toggle === "tab-stop"}
+          />
         </span>
-      ) : (
-        input
       )}
     </label>
   );

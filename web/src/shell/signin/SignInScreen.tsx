@@ -138,6 +138,7 @@ export function SignInScreen() {
             onChange={setPassword}
             visible={showPassword}
             onToggleVisible={toggleShowPassword}
+            toggle="skip-tab"
           />
 
           {registering ? (
@@ -151,7 +152,7 @@ export function SignInScreen() {
                 onChange={setConfirm}
                 visible={showPassword}
                 onToggleVisible={toggleShowPassword}
-                withToggle={false}
+                toggle="none"
               />
               <label className="signin__consent">
                 <input

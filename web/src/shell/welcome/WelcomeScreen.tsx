@@ -102,6 +102,8 @@ export function WelcomeScreen({ onDone }: { onDone: () => void }) {
             onChange={setPassword}
             visible={visible}
             onToggleVisible={toggleVisible}
+            // Keyboard users have no other way to reveal on this form, so the eye takes a Tab stop.
+            toggle="tab-stop"
             disabled={busy}
           />
           <PasswordField
@@ -113,7 +115,7 @@ export function WelcomeScreen({ onDone }: { onDone: () => void }) {
             onChange={setConfirmation}
             visible={visible}
             onToggleVisible={toggleVisible}
-            withToggle={false}
+            toggle="none"
             disabled={busy}
           />
         </div>

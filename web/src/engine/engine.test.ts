@@ -19,6 +19,11 @@ import {
   errorText,
   folderForView,
   hourRange,
+  importCalendarDone,
+  importConnectionIndex,
+  importConstants,
+  importProviderLabel,
+  importRound,
   inActiveMailboxScope,
   inLinkedMailboxScope,
   isAccountLinked,
@@ -409,5 +414,53 @@ describe("query cache", () => {
       false,
     );
     expect(queryCacheRestorable(undefined, now)).toBe(false);
+  });
+});
+
+describe("first import", () => {
+  const start = Date.UTC(2026, 11, 15, 9, 0, 0);
+  const tracker = { startedAt: start, lastDone: 0, lastProgressAt: null };
+
+  it("answers one poll round with the tracker to pass to the next", () => {
+    const fetching = importRound(
+      tracker,
+      { id: "c1", initialSyncMessagesDone: 100, initialSyncMessagesTotal: 400 },
+      "gmail",
+      start + 3000,
+    );
+    expect(fetching).toEqual({
+      tracker: { startedAt: start, lastDone: 100, lastProgressAt: start + 3000 },
+      phase: "Berichten ophalen — 100 van 400 (3s)…",
+      progress: 25,
+      stats: "100 van 400 berichten",
+      finished: false,
+    });
+    expect(importRound(fetching.tracker, undefined, "outlook", start + 6000)).toMatchObject({
+      phase: "Mailbox voorbereiden — Outlook wordt afgetast (6s)…",
+      progress: 10,
+      finished: false,
+    });
+    expect(() => importRound(tracker, undefined, "imap" as "gmail", start)).toThrow(
+      new EngineError("bad_arguments", 'provider must be "gmail" or "outlook"'),
+    );
+  });
+
+  it("picks the connection, reads the calendar answer and gives the fixed steps", () => {
+    const list = [{ id: "o1", provider: "outlook" }, { id: "g1", provider: "gmail" }, {}];
+    expect(importConnectionIndex(list, "gmail", null)).toBe(1);
+    expect(importConnectionIndex(list, "gmail", "o1")).toBe(0);
+    expect(importConnectionIndex(list, "gmail", "gone")).toBeNull();
+    expect(importCalendarDone([{}, {}])).toEqual({
+      phase: "Agenda bijgewerkt",
+      progress: 84,
+      stats: "2 agenda-items",
+    });
+    expect(importCalendarDone(undefined).stats).toBe("0 agenda-items");
+    expect(importConstants()).toMatchObject({
+      pollIntervalMs: 3000,
+      importLimitMs: 1_800_000,
+      steps: { cache: { phase: "Cache verversen…", progress: 90 } },
+    });
+    expect(importProviderLabel("gmail")).toBe("Gmail");
   });
 });

@@ -15,6 +15,11 @@ import type {
   ExistingSummary,
   HourRange,
   Identity,
+  ImportConnection,
+  ImportConstants,
+  ImportRound,
+  ImportStep,
+  ImportTracker,
   LabelMarkers,
   Language,
   LoadedSettings,
@@ -339,3 +344,53 @@ export const selectQueriesForDisk = (
 /** A stored record of the current version, at most 14 days old, with a list of entries. */
 export const queryCacheRestorable = (record: unknown, now: number): boolean =>
   engineCall("queryCache.restorable", { record: record ?? null, now });
+
+// The first import of a new mailbox: one poll round of the service's connection list at a time.
+
+export const importConstants = (): ImportConstants => engineCall("import.constants");
+
+/** One poll round; `connection` undefined when the service did not list it. */
+export const importRound = (
+  tracker: ImportTracker,
+  connection: ImportConnection | undefined,
+  provider: MailProvider,
+  now: number,
+): ImportRound =>
+  engineCall("import.round", {
+    tracker,
+    ...(connection === undefined ? {} : { connection: importFields(connection) }),
+    provider,
+    now,
+  });
+
+/** Position of the connection a run follows: the given id, else the first of the provider. */
+export const importConnectionIndex = (
+  connections: readonly ImportConnection[],
+  provider: MailProvider,
+  connectionId: string | null,
+): number | null =>
+  engineCall("import.pickConnection", {
+    connections: connections.map((c) => ({ id: c.id, provider: c.provider })),
+    provider,
+    ...(connectionId === null ? {} : { connectionId }),
+  });
+
+/** Local midnight 14 days back to the last millisecond 120 days ahead, as ISO texts in UTC. */
+export const importCalendarWindow = (now: number): { start: string; end: string } =>
+  engineCall("import.calendarWindow", { now });
+
+/** The step after the calendar answered: "<n> agenda-items", a body that is no list counts 0. */
+export const importCalendarDone = (body: unknown): ImportStep & { stats: string } =>
+  engineCall("import.calendarDone", { body: body ?? null });
+
+export const importProviderLabel = (provider: MailProvider): string =>
+  engineCall("import.providerLabel", { provider });
+
+// Only the fields the rule reads cross the bridge.
+function importFields(c: ImportConnection): ImportConnection {
+  return {
+    initialSyncCompletedAt: c.initialSyncCompletedAt ?? null,
+    initialSyncMessagesDone: c.initialSyncMessagesDone ?? null,
+    initialSyncMessagesTotal: c.initialSyncMessagesTotal ?? null,
+  };
+}

@@ -328,3 +328,46 @@ export interface QueryCacheConstants {
   key: string;
   persistedKinds: string[];
 }
+
+// The first import of a new mailbox.
+
+/** The fields of a service connection the import rule reads. */
+export interface ImportConnection {
+  id?: string;
+  provider?: string;
+  initialSyncCompletedAt?: string | null;
+  initialSyncMessagesDone?: number | null;
+  initialSyncMessagesTotal?: number | null;
+}
+
+export interface ImportTracker {
+  startedAt: number;
+  /** Messages done at the last round. */
+  lastDone: number;
+  /** Time of the last round in which `done` grew; null while it never did. */
+  lastProgressAt: number | null;
+}
+
+export interface ImportStep {
+  phase: string;
+  progress: number;
+}
+
+export interface ImportRound extends ImportStep {
+  tracker: ImportTracker;
+  stats?: string;
+  /** The service's first import is over (done or paused); the run moves on. */
+  finished: boolean;
+}
+
+export type ImportStepName =
+  "sync" | "updated" | "calendar" | "calendarDone" | "calendarFailed" | "cache" | "done" | "failed";
+
+export interface ImportConstants {
+  pollIntervalMs: number;
+  importLimitMs: number;
+  stallLimitMs: number;
+  donePauseMs: number;
+  failedPauseMs: number;
+  steps: Record<ImportStepName, ImportStep>;
+}

@@ -1,7 +1,9 @@
-// The import run over scripted service answers, with a clock that only moves when the run waits.
+// The import run over scripted service answers, with a clock that only moves when the run waits;
+// the rules of each round come from the real engine.
 
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 
+import { initEngineForTests } from "../../engine/testing";
 import { type MailboxImport, useUiStore } from "../ui/UiStore";
 import { type ImportDeps, importMailbox } from "./importMailbox";
 import { calendarWindow, type ImportConnection, PHASE } from "./importProgress";
@@ -61,6 +63,8 @@ const conn = (fields: Partial<ImportConnection>): ImportConnection[] => [
 ];
 const phases = (run: Run) => run.shown.map((s) => s.phase);
 const last = (run: Run) => run.shown.at(-1);
+
+beforeAll(initEngineForTests);
 
 beforeEach(() => {
   useUiStore.setState({ mailboxImport: null, oauthHandoff: { provider: "gmail" } });
@@ -144,14 +148,14 @@ describe("importMailbox", () => {
   });
 
   it.each([
-    ["a list", () => [{}, {}, {}], [PHASE.calendarDone, 84, "3 agenda-items"]],
-    ["no list", () => ({ ok: true }), [PHASE.calendarDone, 84, "0 agenda-items"]],
+    ["a list", () => [{}, {}, {}], ["Agenda bijgewerkt", 84, "3 agenda-items"]],
+    ["no list", () => ({ ok: true }), ["Agenda bijgewerkt", 84, "0 agenda-items"]],
     [
       "a failure",
       () => {
         throw new Error("HTTP 502");
       },
-      [PHASE.calendarFailed, 80, undefined],
+      ["Agenda tijdelijk niet geladen", 80, undefined],
     ],
   ])("reads the Outlook calendar after the import; answer %s", async (_name, calendar, shown) => {
     const run = await runImport(
@@ -176,6 +180,7 @@ describe("importMailbox", () => {
 });
 
 describe("calendarWindow", () => {
+  // The engine's local days against the browser's Date, in the time zone the tests run in.
   it("spans local midnight 14 days back to the last millisecond 120 days ahead", () => {
     const now = new Date(2026, 11, 15, 13, 45).getTime();
     const { start, end } = calendarWindow(now);

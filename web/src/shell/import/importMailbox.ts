@@ -7,20 +7,17 @@ import { serviceBaseUrl } from "../../service/baseUrl";
 import { serviceRequest } from "../../service/request";
 import { type MailboxImport, ui } from "../ui/UiStore";
 import {
-  calendarStats,
+  calendarDone,
   calendarWindow,
-  IMPORT_LIMIT_MS,
   type ImportConnection,
+  importConstants,
   type ImportProvider,
   importRound,
-  PHASE,
+  importStep,
   pickConnection,
-  POLL_INTERVAL_MS,
   startTracker,
 } from "./importProgress";
 
-const DONE_PAUSE_MS = 420;
-const FAILED_PAUSE_MS = 2800;
 const REFETCHED_KINDS: ReadonlySet<unknown> = new Set(["calendar", "threads", "mail"]);
 
 export interface ImportDeps {
@@ -82,6 +79,7 @@ async function followFirstSync(
   connectionId: string | null,
   deps: ImportDeps,
 ): Promise<boolean> {
+  const { pollIntervalMs, importLimitMs } = importConstants();
   let tracker = startTracker(deps.now());
   for (;;) {
     let connections: ImportConnection[] | null = null;
@@ -105,18 +103,18 @@ async function followFirstSync(
       });
       if (round.finished) return true;
     }
-    await deps.sleep(POLL_INTERVAL_MS);
-    if (deps.now() - tracker.startedAt >= IMPORT_LIMIT_MS) return false;
+    await deps.sleep(pollIntervalMs);
+    if (deps.now() - tracker.startedAt >= importLimitMs) return false;
   }
 }
 
 async function syncOutlookCalendar(deps: ImportDeps): Promise<void> {
-  show({ phase: PHASE.calendar, progress: 76 });
+  show(importStep("calendar"));
   try {
     const body = await deps.fetchOutlookCalendar(calendarWindow(deps.now()));
-    show({ phase: PHASE.calendarDone, progress: 84, stats: calendarStats(body) });
+    show(calendarDone(body));
   } catch {
-    show({ phase: PHASE.calendarFailed, progress: 80 });
+    show(importStep("calendarFailed"));
   }
 }
 
@@ -127,19 +125,19 @@ async function run(
 ): Promise<void> {
   ui().openMailboxImport(provider);
   try {
-    show({ phase: PHASE.sync, progress: 8 });
+    show(importStep("sync"));
     if (!(await followFirstSync(provider, connectionId, deps))) {
       throw new Error("first import did not finish in time");
     }
     if (provider === "outlook") await syncOutlookCalendar(deps);
-    show({ phase: PHASE.cache, progress: 90 });
+    show(importStep("cache"));
     await deps.refreshCaches().catch(() => undefined);
-    show({ phase: PHASE.done, progress: 100 });
-    await deps.sleep(DONE_PAUSE_MS);
+    show(importStep("done"));
+    await deps.sleep(importConstants().donePauseMs);
   } catch (error) {
     console.warn("[tarvel] mailbox-import faalde", error);
-    show({ phase: PHASE.failed, progress: 100, stats: undefined });
-    await deps.sleep(FAILED_PAUSE_MS);
+    show({ ...importStep("failed"), stats: undefined });
+    await deps.sleep(importConstants().failedPauseMs);
   } finally {
     ui().closeMailboxImport();
   }

@@ -29,8 +29,15 @@ export interface ImportDeps {
   refreshCaches: () => Promise<void>;
 }
 
+// A request that never answers must not hold the run past its own time limit: a poll round is
+// given up (and retried after the wait), the calendar counts as not loaded.
+const POLL_REQUEST_LIMIT_MS = 30_000;
+const CALENDAR_REQUEST_LIMIT_MS = 60_000;
+
 async function listConnectionsFromService(): Promise<ImportConnection[]> {
-  const answer = await serviceRequest<{ items?: unknown }>("/auth/connections");
+  const answer = await serviceRequest<{ items?: unknown }>("/auth/connections", {
+    signal: AbortSignal.timeout(POLL_REQUEST_LIMIT_MS),
+  });
   return Array.isArray(answer.items) ? (answer.items as ImportConnection[]) : [];
 }
 
@@ -41,6 +48,7 @@ async function fetchOutlookCalendarFromService(range: {
   const query = new URLSearchParams(range).toString();
   const response = await fetch(`${serviceBaseUrl()}/calendar/outlook/events?${query}`, {
     credentials: "include",
+    signal: AbortSignal.timeout(CALENDAR_REQUEST_LIMIT_MS),
   });
   if (!response.ok) throw new Error(`HTTP ${response.status}`);
   return (await response.json()) as unknown;

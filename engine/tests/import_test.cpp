@@ -125,6 +125,53 @@ TEST(ImportRound, NamesTheFieldItCannotUse) {
   }
 }
 
+TEST(ImportProgress, FindsTheFirstImportToFollowAgain) {
+  // 2026-12-15T12:00:00Z
+  const std::int64_t now = 1797336000000;
+  struct Case {
+    const char* what;
+    json connection;
+    bool resumable;
+  };
+  const json base = {{"id", "c1"}, {"provider", "gmail"}};
+  auto with = [&](json extra) {
+    json c = base;
+    c.update(extra);
+    return c;
+  };
+  const Case cases[] = {
+      {"never synced", base, true},
+      {"synced an hour ago", with({{"lastSyncedAt", "2026-12-15T11:00:00Z"}}), true},
+      {"synced two hours ago to the millisecond",
+       with({{"lastSyncedAt", "2026-12-15T10:00:00.000Z"}}), true},
+      {"synced three hours ago", with({{"lastSyncedAt", "2026-12-15T09:00:00Z"}}), false},
+      {"other offset, one hour ago", with({{"lastSyncedAt", "2026-12-15T12:00:00+01:00"}}), true},
+      {"a time without offset is not read as local",
+       with({{"lastSyncedAt", "2026-12-15T11:30:00"}}), false},
+      {"completed", with({{"initialSyncCompletedAt", "2026-12-15T11:00:00Z"}}), false},
+      {"empty completion counts as none", with({{"initialSyncCompletedAt", ""}}), true},
+      {"everything imported",
+       with({{"initialSyncMessagesDone", 40}, {"initialSyncMessagesTotal", 40}}), false},
+      {"still counting",
+       with({{"initialSyncMessagesDone", 40}, {"initialSyncMessagesTotal", nullptr}}), true},
+      {"no id", json{{"provider", "gmail"}}, false},
+      {"unknown provider", with({{"provider", "imap"}}), false},
+  };
+  for (const auto& c : cases) {
+    const json answer = call("import.resumableConnection",
+                             {{"connections", json::array({c.connection})}, {"now", now}});
+    EXPECT_EQ(answer, c.resumable ? json(0) : json(nullptr)) << c.what;
+  }
+  // Only the first candidate counts: a completed one is skipped, an id-less candidate ends the
+  // search.
+  const json list =
+      json::array({with({{"initialSyncCompletedAt", "x"}}), json{{"provider", "outlook"}}, base});
+  EXPECT_EQ(call("import.resumableConnection", {{"connections", list}, {"now", now}}), nullptr);
+  EXPECT_EQ(call("import.resumableConnection",
+                 {{"connections", json::array({list[0], base})}, {"now", now}}),
+            1);
+}
+
 TEST(ImportProgress, PicksTheConnectionByIdOrFirstOfTheProvider) {
   const json list = json::array({
       nullptr,

@@ -4,6 +4,7 @@
 #include "../bridge/modules.hpp"
 #include "tarvel/bridge/args.hpp"
 #include "tarvel/onboarding/import_progress.hpp"
+#include "tarvel/time/iso.hpp"
 
 namespace tarvel::bridge::detail {
 namespace {
@@ -55,9 +56,7 @@ Json trackerJson(const o::Tracker& t) {
           {"lastProgressAt", t.lastProgressAt ? Json(*t.lastProgressAt) : Json(nullptr)}};
 }
 
-Json stepJson(const o::Step& step) {
-  return {{"phase", step.phase}, {"progress", step.progress}};
-}
+Json stepJson(const o::Step& step) { return {{"phase", step.phase}, {"progress", step.progress}}; }
 
 const o::Step& step(std::string_view name) {
   for (const auto& s : o::steps()) {
@@ -103,6 +102,50 @@ Result<Json> pickConnection(const Json& json) {
   return Json(nullptr);
 }
 
+// A first import worth following again after a restart: not completed, not everything imported,
+// and synced within the last two hours (or never). Times are read by the one ISO parser, so a
+// time the parser refuses counts as not recent.
+constexpr std::int64_t kResumeWindowMs = 2LL * 60 * 60 * 1000;
+
+bool textPresent(const Json& c, const char* field) {
+  auto it = c.find(field);
+  return it != c.end() && !it->is_null() &&
+         !(it->is_string() && it->get_ref<const std::string&>().empty());
+}
+
+bool resumable(const Json& c, std::int64_t now) {
+  if (!c.is_object() || textPresent(c, "initialSyncCompletedAt")) return false;
+  auto provider = c.find("provider");
+  if (provider == c.end() || !(*provider == "gmail" || *provider == "outlook")) return false;
+  auto total = c.find("initialSyncMessagesTotal");
+  if (total != c.end() && total->is_number() && total->get<double>() > 0) {
+    auto done = c.find("initialSyncMessagesDone");
+    const double d = done != c.end() && done->is_number() ? done->get<double>() : 0;
+    if (d >= total->get<double>()) return false;
+  }
+  if (!textPresent(c, "lastSyncedAt")) return true;
+  const Json& at = c["lastSyncedAt"];
+  if (!at.is_string()) return false;
+  auto ms = tarvel::time::parseIso(at.get_ref<const std::string&>());
+  return ms && now - ms.value() <= kResumeWindowMs;
+}
+
+// {connections, now} -> index of the connection whose first import to follow again, or null.
+// Only the first candidate counts; without an id it cannot be followed.
+Result<Json> resumableConnection(const Json& json) {
+  Reader args(json);
+  const Json& list = args.array("connections");
+  const std::int64_t now = args.integer("now");
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!resumable(list[i], now)) continue;
+    auto id = list[i].find("id");
+    return id != list[i].end() && id->is_string() && !id->get_ref<const std::string&>().empty()
+               ? Json(i)
+               : Json(nullptr);
+  }
+  return Json(nullptr);
+}
+
 // {now} -> {start, end}
 Result<Json> calendarWindow(const Json& json) {
   auto window = o::calendarWindow(Reader(json).integer("now"));
@@ -128,6 +171,7 @@ void registerOnboardingFunctions(Registry& r) {
   r.add("import.constants", constants);
   r.add("import.round", round);
   r.add("import.pickConnection", pickConnection);
+  r.add("import.resumableConnection", resumableConnection);
   r.add("import.calendarWindow", calendarWindow);
   r.add("import.calendarDone", calendarDone);
   r.add("import.providerLabel", providerLabel);

@@ -375,6 +375,15 @@ export const importConnectionIndex = (
     ...(connectionId === null ? {} : { connectionId }),
   });
 
+/**
+ * Position of the connection whose unfinished first import to follow again after a restart
+ * (synced within two hours or never, not everything imported), or null.
+ */
+export const resumableConnectionIndex = (
+  connections: readonly ImportConnection[],
+  now: number,
+): number | null => engineCall("import.resumableConnection", { connections, now });
+
 /** Local midnight 14 days back to the last millisecond 120 days ahead, as ISO texts in UTC. */
 export const importCalendarWindow = (now: number): { start: string; end: string } =>
   engineCall("import.calendarWindow", { now });

@@ -338,6 +338,7 @@ export interface ImportConnection {
   initialSyncCompletedAt?: string | null;
   initialSyncMessagesDone?: number | null;
   initialSyncMessagesTotal?: number | null;
+  lastSyncedAt?: string | null;
 }
 
 export interface ImportTracker {

@@ -1,7 +1,10 @@
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 
+import { initEngineForTests } from "../../engine/testing";
 import type { Connection } from "../../service/session/types";
 import { readOauthReturn, resumableConnection, withoutOauthReturn } from "./oauth";
+
+beforeAll(initEngineForTests);
 
 const NOW = Date.parse("2026-12-15T12:00:00.000Z");
 const hoursAgo = (h: number) => new Date(NOW - h * 3_600_000).toISOString();

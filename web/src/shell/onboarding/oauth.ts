@@ -1,6 +1,7 @@
 // The OAuth round trip to connect a mailbox: availability, the start address and the return
 // parameters the service appends when it sends the browser back.
 
+import { resumableConnectionIndex } from "../../engine";
 import { isDesktopHost, openExternal } from "../../host";
 import { serviceBaseUrl } from "../../service/baseUrl";
 import { serviceRequest } from "../../service/request";
@@ -121,32 +122,12 @@ export function withoutOauthReturn(href: string): string {
   return `${url.pathname}${url.search}${url.hash}`;
 }
 
-const TWO_HOURS_MS = 2 * 60 * 60 * 1000;
-
-function importedEverything(connection: Connection): boolean {
-  const total = connection.initialSyncMessagesTotal;
-  return (
-    typeof total === "number" && total > 0 && (connection.initialSyncMessagesDone ?? 0) >= total
-  );
-}
-
-function recentlySynced(connection: Connection, now: number): boolean {
-  if (connection.lastSyncedAt === undefined || connection.lastSyncedAt === "") return true;
-  const at = Date.parse(connection.lastSyncedAt);
-  return Number.isFinite(at) && now - at <= TWO_HOURS_MS;
-}
-
 /** The connection whose unfinished first import the client should follow again, if any. */
 export function resumableConnection(
   connections: readonly Connection[],
   now: number,
 ): (Connection & { id: string }) | null {
-  const candidate = connections.find(
-    (c) =>
-      !c.initialSyncCompletedAt &&
-      isMailProvider(c.provider) &&
-      !importedEverything(c) &&
-      recentlySynced(c, now),
-  );
+  const index = resumableConnectionIndex(connections, now);
+  const candidate = index === null ? undefined : connections[index];
   return candidate?.id ? { ...candidate, id: candidate.id } : null;
 }

@@ -10,10 +10,7 @@ import {
   PROVIDER_NAME,
 } from "../../shell/onboarding/oauth";
 import { SyncWindowDialog } from "../../shell/onboarding/SyncWindowDialog";
-import { toasts } from "../../shell/toast/ToastStore";
 import { type MailProviderKind, useUiStore } from "../../shell/ui/UiStore";
-
-const UNCONFIGURED_MS = 5200;
 
 const CHOICES: { provider: MailProviderKind; subKey: string }[] = [
   { provider: "gmail", subKey: "onboarding.gate.gmailAcc" },
@@ -39,15 +36,7 @@ export function AddMailbox({ availability }: { availability: OauthAvailability |
 
   const connect = (provider: MailProviderKind, months: number) => {
     setChoosing(null);
-    connectMailbox(provider, {
-      availability,
-      months,
-      onUnconfigured: () =>
-        toasts.push({
-          message: `${PROVIDER_NAME[provider]}-koppeling is op deze server nog niet geconfigureerd — vraag je beheerder om OAuth in te stellen.`,
-          durationMs: UNCONFIGURED_MS,
-        }),
-    });
+    connectMailbox(provider, { availability, months });
   };
 
   return (
@@ -88,7 +77,7 @@ export function AddMailbox({ availability }: { availability: OauthAvailability |
             <button
               key={provider}
               type="button"
-              className="settings-choice"
+              className="shell-choice"
               disabled={handoff !== null || (availability !== null && !availability[provider])}
               onClick={() => {
                 setOpen(false);

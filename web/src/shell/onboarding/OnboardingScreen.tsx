@@ -2,18 +2,10 @@ import { useEffect, useState } from "react";
 
 import { useT } from "../../i18n";
 import { useSessionStore } from "../../service/session/SessionStore";
-import { toasts } from "../toast/ToastStore";
 import { Logo } from "../ui/Logo";
 import { type MailProviderKind, useUiStore } from "../ui/UiStore";
-import {
-  connectMailbox,
-  type OauthAvailability,
-  PROVIDER_NAME,
-  readOauthAvailability,
-} from "./oauth";
+import { connectMailbox, type OauthAvailability, readOauthAvailability } from "./oauth";
 import { SyncWindowDialog } from "./SyncWindowDialog";
-
-const UNCONFIGURED_MS = 5200;
 
 function ProviderButton({
   provider,
@@ -64,15 +56,7 @@ export function OnboardingScreen() {
 
   const choose = (provider: MailProviderKind, months: number) => {
     setChoosing(null);
-    connectMailbox(provider, {
-      availability,
-      months,
-      onUnconfigured: () =>
-        toasts.push({
-          message: `${PROVIDER_NAME[provider]}-koppeling is op deze server nog niet geconfigureerd — vraag je beheerder om OAuth in te stellen.`,
-          durationMs: UNCONFIGURED_MS,
-        }),
-    });
+    connectMailbox(provider, { availability, months });
   };
 
   const name = user?.displayName?.trim() ?? "";

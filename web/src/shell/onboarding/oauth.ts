@@ -6,6 +6,7 @@ import { isDesktopHost, openExternal } from "../../host";
 import { serviceBaseUrl } from "../../service/baseUrl";
 import { serviceRequest } from "../../service/request";
 import type { Connection } from "../../service/session/types";
+import { toasts } from "../toast/ToastStore";
 import { type MailProviderKind, ui } from "../ui/UiStore";
 
 export interface OauthAvailability {
@@ -78,14 +79,21 @@ function leaveFor(address: string): void {
 export interface ConnectOptions {
   availability: OauthAvailability | null;
   months: number;
-  onUnconfigured?: () => void;
   beforeLeave?: () => void;
 }
 
-/** Starts connecting a mailbox; false when the service is not configured for the provider. */
+const UNCONFIGURED_MS = 5200;
+
+/**
+ * Starts connecting a mailbox; false (with a notice) when the service is not configured for the
+ * provider.
+ */
 export function connectMailbox(provider: MailProviderKind, options: ConnectOptions): boolean {
   if (options.availability !== null && !options.availability[provider]) {
-    options.onUnconfigured?.();
+    toasts.push({
+      message: `${PROVIDER_NAME[provider]}-koppeling is op deze server nog niet geconfigureerd — vraag je beheerder om OAuth in te stellen.`,
+      durationMs: UNCONFIGURED_MS,
+    });
     return false;
   }
   options.beforeLeave?.();

@@ -68,11 +68,7 @@ a::AccountList decodeList(const Reader& args) {
 }
 
 std::string provider(const Reader& r, std::string_view field = "provider") {
-  std::string p = r.string(field);
-  if (p != "gmail" && p != "outlook") {
-    throw ArgumentError(r.pathOf(field) + R"( must be "gmail" or "outlook")");
-  }
-  return p;
+  return r.oneOf(field, {"gmail", "outlook"});
 }
 
 a::Connection decodeConnection(const Reader& r) {

@@ -52,6 +52,22 @@ std::string Reader::string(std::string_view field) const {
   return v->get<std::string>();
 }
 
+std::string Reader::oneOf(std::string_view field,
+                          std::initializer_list<std::string_view> allowed) const {
+  std::string value = string(field);
+  std::string listed;
+  std::size_t i = 0;
+  for (auto a : allowed) {
+    if (value == a) return value;
+    if (i > 0) listed += i + 1 == allowed.size() ? " or " : ", ";
+    listed += '"';
+    listed += a;
+    listed += '"';
+    ++i;
+  }
+  throw ArgumentError(pathOf(field) + " must be " + listed);
+}
+
 std::optional<std::string> Reader::optString(std::string_view field) const {
   if (!has(field)) return std::nullopt;
   return string(field);

@@ -12,10 +12,8 @@ namespace {
 namespace o = tarvel::onboarding;
 
 o::Provider provider(const Reader& args) {
-  const std::string p = args.string("provider");
-  if (p == "gmail") return o::Provider::Gmail;
-  if (p == "outlook") return o::Provider::Outlook;
-  throw ArgumentError(args.pathOf("provider") + R"( must be "gmail" or "outlook")");
+  return args.oneOf("provider", {"gmail", "outlook"}) == "gmail" ? o::Provider::Gmail
+                                                                 : o::Provider::Outlook;
 }
 
 // A message count from the service: a whole number >= 0, else nothing.

@@ -3,6 +3,7 @@
 // by its path ("messages[2].from.email"); the registry turns it into a "bad_arguments" value.
 
 #include <cstdint>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +28,9 @@ class Reader {
   [[nodiscard]] bool has(std::string_view field) const;  // present and not null
   [[nodiscard]] std::string string(std::string_view field) const;
   [[nodiscard]] std::optional<std::string> optString(std::string_view field) const;
+  // A string field that must be one of `allowed` ("x must be \"a\" or \"b\"" otherwise).
+  [[nodiscard]] std::string oneOf(std::string_view field,
+                                  std::initializer_list<std::string_view> allowed) const;
   [[nodiscard]] bool boolean(std::string_view field) const;
   [[nodiscard]] std::optional<bool> optBoolean(std::string_view field) const;
   [[nodiscard]] std::int64_t integer(std::string_view field) const;

@@ -65,6 +65,32 @@ struct SyncCase {
   json expectedIdentity;
 };
 
+TEST(Accounts, LoadKeepsTheReadableAccounts) {
+  const json gmail = linked("acc-1", "c1", "gmail", "anne@gmail.com", "Anne", "#22d3ee");
+  json oddFields = gmail;
+  oddFields["providerConnectionId"] = 7;
+  oddFields["providerType"] = "imap";
+  oddFields["unknown"] = true;
+  const json loaded =
+      call("accounts.load", {{"state",
+                              {{"accounts", json::array({gmail, oddFields, {{"id", ""}}, 3})},
+                               {"activeAccountId", "acc-1"}}}});
+  json expectedOdd = gmail;
+  expectedOdd.erase("providerConnectionId");
+  expectedOdd.erase("providerType");
+  EXPECT_EQ(loaded["accounts"], json::array({gmail, expectedOdd}));
+  EXPECT_EQ(loaded["activeAccountId"], "acc-1");
+  EXPECT_EQ(loaded["dropped"], 2);
+
+  const json defaults = call("accounts.defaults", json::object());
+  EXPECT_EQ(defaults["accounts"], json::array({kPlaceholder}));
+  for (const json& state : {json(nullptr), json("x"), json{{"accounts", json::array({1})}}}) {
+    json answer = call("accounts.load", {{"state", state}});
+    answer.erase("dropped");
+    EXPECT_EQ(answer, defaults) << state.dump();
+  }
+}
+
 TEST(Accounts, SyncFollowsTheConnections) {
   const json manual = {{"id", "acc-1-aaaa"},
                        {"email", " Anna@Voorbeeld.nl"},

@@ -4,6 +4,7 @@
 #include "tarvel/accounts/accounts.hpp"
 #include "tarvel/bridge/args.hpp"
 #include "tarvel/ids/client_id.hpp"
+#include "tarvel/settings/settings.hpp"
 
 namespace tarvel::bridge::detail {
 namespace {
@@ -120,6 +121,69 @@ Result<Json> add(const Json& json) {
   return Json{{"accounts", encodeAccounts(list.accounts)},
               {"activeAccountId", list.activeAccountId},
               {"account", std::move(created)}};
+}
+
+// The list a new installation starts with: the placeholder account, active.
+Json defaultList() {
+  return Json{{"accounts", Json::array({Json{{"id", a::kPlaceholderId},
+                                             {"email", settings::kPlaceholderAddress},
+                                             {"displayName", a::kPlaceholderName},
+                                             {"color", a::kPlaceholderColor}}})},
+              {"activeAccountId", a::kPlaceholderId}};
+}
+
+bool textField(const Json& v, const char* field) {
+  auto it = v.find(field);
+  return it != v.end() && it->is_string();
+}
+
+// A stored account: id (not empty), address, name and colour must be text. An optional field of
+// the wrong kind is left out rather than losing the whole account; unknown fields are dropped.
+std::optional<Json> storedAccount(const Json& v) {
+  if (!v.is_object()) return std::nullopt;
+  for (const char* field : {"id", "email", "displayName", "color"}) {
+    if (!textField(v, field)) return std::nullopt;
+  }
+  if (v.at("id").get_ref<const std::string&>().empty()) return std::nullopt;
+  Json out = {{"id", v.at("id")},
+              {"email", v.at("email")},
+              {"displayName", v.at("displayName")},
+              {"color", v.at("color")}};
+  auto keep = [&](const char* field, std::initializer_list<std::string_view> allowed) {
+    if (!textField(v, field)) return;
+    const auto& value = v.at(field).get_ref<const std::string&>();
+    bool ok = allowed.size() == 0;
+    for (auto a : allowed) ok = ok || value == a;
+    if (ok) out[field] = value;
+  };
+  keep("providerConnectionId", {});
+  keep("providerType", {"gmail", "outlook", "mock"});
+  keep("connectionStatus", {"connected", "disconnected"});
+  keep("externalAccountId", {});
+  return out;
+}
+
+// {state} (the stored state, any shape) -> {accounts, activeAccountId, dropped}: the readable
+// accounts, or the default list when none is.
+Result<Json> load(const Json& json) {
+  const Json& state = Reader(json).raw("state");
+  Json accounts = Json::array();
+  std::size_t stored = 0;
+  if (state.is_object()) {
+    auto list = state.find("accounts");
+    if (list != state.end() && list->is_array()) {
+      stored = list->size();
+      for (const auto& entry : *list) {
+        if (auto account = storedAccount(entry)) accounts.push_back(std::move(*account));
+      }
+    }
+  }
+  Json out = defaultList();
+  out["dropped"] = stored - accounts.size();
+  if (accounts.empty()) return out;
+  out["accounts"] = std::move(accounts);
+  if (textField(state, "activeAccountId")) out["activeAccountId"] = state.at("activeAccountId");
+  return out;
 }
 
 Result<Json> remove(const Json& json) {
@@ -242,6 +306,8 @@ Result<Json> syncFailure(const Json& json) {
 }  // namespace
 
 void registerAccountFunctions(Registry& r) {
+  r.add("accounts.defaults", [](const Json&) -> Result<Json> { return defaultList(); });
+  r.add("accounts.load", load);
   r.add("accounts.add", add);
   r.add("accounts.remove", remove);
   r.add("accounts.active", active);

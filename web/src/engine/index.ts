@@ -41,6 +41,7 @@ import type {
 } from "./types";
 
 export { engineCall, engineCallBytes, EngineError, engineModuleLoaded } from "./module";
+export { randomBase36 } from "./random";
 export type * from "./types";
 
 let loading: Promise<void> | null = null;
@@ -233,6 +234,13 @@ export const translate = (key: string, values?: TextValues, language: Language =
   engineCall("i18n.translate", values ? { key, values, language } : { key, language });
 
 // Accounts: `random` is 4 base-36 characters for each account a call may create.
+
+/** The list a new installation starts with: the placeholder account, active. */
+export const accountsDefaults = (): AccountsState => engineCall("accounts.defaults");
+
+/** The readable accounts of a stored state (any shape), else the defaults; `dropped` counts the rest. */
+export const loadAccounts = (state: unknown): AccountsState & { dropped: number } =>
+  engineCall("accounts.load", { state });
 
 export const addAccount = (
   state: AccountsState,

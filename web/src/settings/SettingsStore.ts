@@ -13,6 +13,7 @@ import {
   type Language,
   loadSettings,
   mergePrivacy,
+  randomBase36,
   removeCategory as engineRemoveCategory,
   reorderCategories as engineReorderCategories,
   resetAllSettings,
@@ -100,12 +101,6 @@ function settingsOf(state: Settings): Settings {
     locale,
     version,
   };
-}
-
-function randomBase36(length: number): string {
-  let text = "";
-  while (text.length < length) text += Math.floor(Math.random() * 36).toString(36);
-  return text;
 }
 
 // Credentials found in plain text while loading, moved to the credential store by initSettings.

@@ -8,13 +8,20 @@ import { initEngineForTests } from "../../engine/testing";
 import { resetUserData } from "../../service/session/userData";
 import {
   ACCOUNTS_STORAGE_KEY,
-  accountsDefaults,
   accountsStore,
   activeAccountOf,
   resetAccountsStoreForTest,
 } from "./AccountsStore";
 
 beforeAll(initEngineForTests);
+
+// What a new installation starts with (written out: the table below is built before the engine loads).
+const DEFAULTS = {
+  accounts: [
+    { id: "acc-personal", email: "jij@example.com", displayName: "Persoonlijk", color: "#14b8a6" },
+  ],
+  activeAccountId: "acc-personal",
+};
 
 const GMAIL = {
   id: "acc-1",
@@ -51,9 +58,9 @@ beforeEach(() => {
 
 describe("loading", () => {
   it.each<[string, unknown, unknown]>([
-    ["nothing stored", undefined, accountsDefaults()],
-    ["unreadable text", "{nope", accountsDefaults()],
-    ["an empty list", { state: { accounts: [] }, version: 1 }, accountsDefaults()],
+    ["nothing stored", undefined, DEFAULTS],
+    ["unreadable text", "{nope", DEFAULTS],
+    ["an empty list", { state: { accounts: [] }, version: 1 }, DEFAULTS],
     [
       "a stored list",
       { state: { accounts: [GMAIL], activeAccountId: "acc-1" }, version: 1 },
@@ -73,7 +80,7 @@ describe("loading", () => {
     [
       "only bad records",
       { state: { accounts: [{ id: 7 }], activeAccountId: "acc-1" }, version: 1 },
-      accountsDefaults(),
+      DEFAULTS,
     ],
     [
       "an optional field of the wrong kind",
@@ -118,7 +125,7 @@ describe("operations", () => {
     expect(activeAccountOf(store.getState())?.displayName).toBe("Werk");
 
     store.getState().removeAccount(added.id);
-    expect(stored().state).toEqual(accountsDefaults());
+    expect(stored().state).toEqual(DEFAULTS);
     // The last account stays.
     store.getState().removeAccount("acc-personal");
     expect(store.getState().accounts).toHaveLength(1);
@@ -128,7 +135,7 @@ describe("operations", () => {
     const store = open({ state: { accounts: [GMAIL], activeAccountId: "acc-1" }, version: 1 });
     await resetUserData();
     const { accounts, activeAccountId } = store.getState();
-    expect({ accounts, activeAccountId }).toEqual(accountsDefaults());
-    expect(stored().state).toEqual(accountsDefaults());
+    expect({ accounts, activeAccountId }).toEqual(DEFAULTS);
+    expect(stored().state).toEqual(DEFAULTS);
   });
 });

@@ -7,9 +7,12 @@ import { useStore } from "zustand";
 
 import {
   type Account,
+  accountsDefaults as engineAccountsDefaults,
   type AccountsState as AccountsData,
   activeAccount as engineActiveAccount,
   addAccount as engineAddAccount,
+  loadAccounts,
+  randomBase36,
   removeAccount as engineRemoveAccount,
 } from "../../engine";
 import { registerUserDataReset } from "../../service/session/userData";
@@ -47,61 +50,14 @@ export interface AccountsActions {
 export type AccountsState = AccountsData & AccountsActions;
 
 export function accountsDefaults(): AccountsData {
-  return {
-    accounts: [
-      {
-        id: PLACEHOLDER_ACCOUNT_ID,
-        email: "jij@example.com",
-        displayName: "Persoonlijk",
-        color: "#14b8a6",
-      },
-    ],
-    activeAccountId: PLACEHOLDER_ACCOUNT_ID,
-  };
+  return engineAccountsDefaults();
 }
 
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
-const OPTIONAL_FIELDS: Record<string, (value: unknown) => boolean> = {
-  providerConnectionId: (v) => typeof v === "string",
-  providerType: (v) => v === "gmail" || v === "outlook" || v === "mock",
-  connectionStatus: (v) => v === "connected" || v === "disconnected",
-  externalAccountId: (v) => typeof v === "string",
-};
-
-/** The account in a stored record; null when its id, address, name or colour is unusable. */
-export function readAccount(value: unknown): Account | null {
-  if (!isRecord(value)) return null;
-  const { id, email, displayName, color } = value;
-  if (typeof id !== "string" || id === "") return null;
-  if (typeof email !== "string" || typeof displayName !== "string") return null;
-  if (typeof color !== "string") return null;
-  const account: Record<string, unknown> = { id, email, displayName, color };
-  // An optional field of the wrong kind is left out rather than losing the whole account.
-  for (const [name, valid] of Object.entries(OPTIONAL_FIELDS)) {
-    if (valid(value[name])) account[name] = value[name];
-  }
-  return account as unknown as Account;
-}
-
+/** The readable accounts of a stored state; the rest is dropped with a warning. */
 function readData(state: AccountsData): AccountsData {
-  const stored: unknown[] = Array.isArray(state.accounts) ? state.accounts : [];
-  const accounts = stored.map(readAccount).filter((a): a is Account => a !== null);
-  if (stored.length !== accounts.length) {
-    console.warn(`[tarvel] ${stored.length - accounts.length} onleesbare account(s) overgeslagen`);
-  }
-  if (accounts.length === 0) return accountsDefaults();
-  const activeAccountId =
-    typeof state.activeAccountId === "string" ? state.activeAccountId : PLACEHOLDER_ACCOUNT_ID;
+  const { accounts, activeAccountId, dropped } = loadAccounts(state);
+  if (dropped > 0) console.warn(`[tarvel] ${dropped} onleesbare account(s) overgeslagen`);
   return { accounts, activeAccountId };
-}
-
-function randomBase36(length: number): string {
-  let text = "";
-  while (text.length < length) text += Math.floor(Math.random() * 36).toString(36);
-  return text;
 }
 
 function storageOptions(storage?: () => Storage | null): PersistOptions<AccountsData> {

@@ -3,17 +3,11 @@
 
 import { useEffect } from "react";
 
-import { syncAccounts } from "../../engine";
+import { randomBase36, syncAccounts } from "../../engine";
 import { useSessionStore } from "../../service/session/SessionStore";
 import type { Connection } from "../../service/session/types";
 import { settingsStore, useSettings } from "../SettingsStore";
 import { accountsStore } from "./AccountsStore";
-
-function randomBase36(length: number): string {
-  let text = "";
-  while (text.length < length) text += Math.floor(Math.random() * 36).toString(36);
-  return text;
-}
 
 /** One synchronisation run over `connections`; safe to repeat. */
 export function runAccountSync(connections: readonly Connection[]): void {

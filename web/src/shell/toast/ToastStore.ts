@@ -3,7 +3,7 @@
 
 import { create } from "zustand";
 
-import { makeId } from "../../engine";
+import { makeId, randomBase36 } from "../../engine";
 
 export const DEFAULT_ACTION_LABEL = "Ongedaan maken";
 
@@ -28,12 +28,6 @@ interface ToastState {
 }
 
 const RANDOM_LENGTH = 6;
-
-function randomBase36(length: number): string {
-  let out = "";
-  while (out.length < length) out += Math.floor(Math.random() * 36).toString(36);
-  return out;
-}
 
 const timers = new Map<string, ReturnType<typeof setTimeout>>();
 

@@ -39,12 +39,12 @@ export function SettingsScreen() {
       <aside className="settings__nav">
         <h1 className="settings__title">{t("settings.title")}</h1>
         <nav aria-label={t("settings.title")}>
-          <ul ref={list} className="settings__sections" onKeyDown={onKeyDown}>
+          <ul ref={list} className="nav-list" onKeyDown={onKeyDown}>
             {SETTINGS_SECTIONS.map(({ id, labelKey }) => (
               <li key={id}>
                 <button
                   type="button"
-                  className="settings__section-link"
+                  className="nav-list__item"
                   aria-current={selected === id ? "page" : undefined}
                   onClick={() => setSelected(id)}
                 >

@@ -26,12 +26,12 @@ export function Sidebar() {
   return (
     <nav className="sidebar" aria-label="Navigatie" data-area="sidebar">
       <Logo className="sidebar__logo" />
-      <ul className="sidebar__list">
+      <ul className="nav-list">
         {NAVIGATION.map(({ view, label, tooltip }) => (
           <li key={view}>
             <button
               type="button"
-              className="sidebar__item"
+              className="nav-list__item"
               title={tooltip && t(tooltip)}
               aria-current={active === view ? "page" : undefined}
               onClick={() => setActiveView(view)}
@@ -45,7 +45,7 @@ export function Sidebar() {
         <DesktopDownloadCard />
         <button
           type="button"
-          className="sidebar__item"
+          className="nav-list__item"
           title={t("sidebar.roadmapTooltip")}
           onClick={openRoadmap}
         >

@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+version=$(tr -d '[:space:]' <VERSION)
 bin=${TARVEL_HOST_BIN:-build/native/host/tarvel}
 
 if [ "${1:-}" != "--inside-xvfb" ]; then
@@ -61,7 +62,7 @@ TARVEL_HOST_TEST_SCRIPT=$root/host/tests/desktop/storage.js TARVEL_HOST_TEST_RES
 pid=$!
 wait_for "$work/storage.json" 60
 
-WORK=$work LINK=$link node - <<'JS'
+WORK=$work LINK=$link VERSION=$version node - <<'JS'
 const fs = require("fs");
 const work = process.env.WORK;
 const r = JSON.parse(fs.readFileSync(`${work}/result.json`, "utf8"));
@@ -74,7 +75,7 @@ const shot = fs.statSync("test-artifacts/desktop-window.png").size;
 const checks = [
   ["page served from the internal origin", r.origin === "tarvel-app://app", r.origin],
   ["interface booted (engine ready)", r.engine === "ready", r.engine],
-  ["bridge round trip (plugin:app|version)", r.version === "0.4.5", r.version],
+  ["bridge round trip (plugin:app|version)", r.version === process.env.VERSION, r.version],
   ["unknown command refused", r.unknown === 'command "plugin:fs|read_file" is not allowed', r.unknown],
   ["save_file answered null", r.save === null, r.save],
   ["save_file wrote the exact bytes", JSON.stringify(saved) === "[0,1,2,10,13,127,128,200,254,255]", saved],
@@ -145,7 +146,7 @@ pubkey=$(scripts/make-signed-update.sh "$downloads" "$work/new-tarvel" 9.9.9 "$o
 payload=$downloads/tarvel-9.9.9-linux-x86_64
 cp "$downloads/latest.json" "$work/latest-9.9.9.json"
 
-sed 's/"version": "9.9.9"/"version": "0.4.5"/' "$work/latest-9.9.9.json" >"$downloads/latest.json"
+sed "s/\"version\": \"9.9.9\"/\"version\": \"$version\"/" "$work/latest-9.9.9.json" >"$downloads/latest.json"
 run_installed host/tests/desktop/services.js "$work/same.json"
 cp "$work/http.log" "$work/http-same.log"
 
@@ -190,7 +191,7 @@ kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 pid=""
 
-WORK=$work BIN=$bin KEYRING=$have_keyring node - <<'JS'
+WORK=$work BIN=$bin KEYRING=$have_keyring VERSION=$version node - <<'JS'
 const fs = require("fs");
 const work = process.env.WORK;
 const read = (f) => JSON.parse(fs.readFileSync(`${work}/${f}`, "utf8"));
@@ -201,8 +202,8 @@ const installed = fs.readFileSync(`${work}/install/tarvel`);
 const restarted = fs.existsSync(`${work}/restarted.txt`) ? fs.readFileSync(`${work}/restarted.txt`, "utf8") : "";
 const none = read("secrets-none.json");
 const checks = [
-  ["manifest offering 0.4.5: no update", same.offer === null, same.offer],
-  ["manifest offering 0.4.5: nothing downloaded",
+  ["manifest offering the running version: no update", same.offer === null, same.offer],
+  ["manifest offering the running version: nothing downloaded",
     sameLog.includes("GET /downloads/latest.json") && !sameLog.includes("tarvel-9.9.9-linux"), sameLog],
   ["notification permission granted to the interface", same.permission === "granted" && same.requested === "granted",
     [same.permission, same.requested]],
@@ -212,7 +213,7 @@ const checks = [
   ["sound may play without a click", same.audio !== "NotAllowedError", same.audio],
   ["tampered installer refused", /^the update was refused: the signature does not match the file/.test(tampered.install),
     tampered.install],
-  ["tampered installer: program kept running", tampered.stillRunning === "0.4.5", tampered.stillRunning],
+  ["tampered installer: program kept running", tampered.stillRunning === process.env.VERSION, tampered.stillRunning],
   ["tampered installer: installation unchanged", fs.existsSync(`${work}/kept-after-tampered.txt`), "changed"],
   ["good update installed into the installation folder",
     installed.equals(fs.readFileSync(`${work}/new-tarvel`)), installed.length],

@@ -75,8 +75,8 @@ TEST(Bridge, AnswersValues) {
     json result;
   };
   const std::vector<Row> rows = {
-      {"engine.version", "", {{"version", "0.4.5"}}},
-      {"engine.version", " \n", {{"version", "0.4.5"}}},
+      {"engine.version", "", {{"version", TARVEL_VERSION}}},
+      {"engine.version", " \n", {{"version", TARVEL_VERSION}}},
       {"mail.connectionIdOf", R"({"id":"outlook:c-9:x"})", "c-9"},
       {"mail.connectionIdOf", R"({"id":"thr-001"})", nullptr},
       {"time.format", R"({"ms":1797327000123.9})", "2026-12-15T09:30:00.123Z"},
@@ -161,7 +161,7 @@ TEST(Bridge, CatchesWhatAFunctionThrowsAndRefusesDuplicates) {
 TEST(Bridge, CInterfaceOwnsItsAnswers) {
   char* out = tarvel_call("engine.version", nullptr);
   ASSERT_NE(out, nullptr);
-  EXPECT_STREQ(out, R"({"version":"0.4.5"})");
+  EXPECT_EQ(std::string(out), std::string(R"({"version":")") + TARVEL_VERSION + "\"}");
   tarvel_free(out);
   out = tarvel_call(nullptr, "{}");
   EXPECT_EQ(json::parse(out)["error"]["code"], "unknown_function");

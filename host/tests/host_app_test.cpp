@@ -32,7 +32,7 @@ TEST(HostApp, ExposesOnlyTheInterfaceCommands) {
     EXPECT_TRUE(app.bridge().has(cmd)) << cmd;
   for (const char* cmd : {"plugin:shell|execute", "plugin:fs|read_file", "plugin:http|fetch", "save_file "})
     EXPECT_EQ(invoke(app, cmd)["error"], "command \"" + std::string(cmd) + "\" is not allowed");
-  EXPECT_EQ(invoke(app, "plugin:app|version")["result"], "0.4.5");
+  EXPECT_EQ(invoke(app, "plugin:app|version")["result"], TARVEL_VERSION);
   EXPECT_EQ(invoke(app, "plugin:app|name")["result"], "Tarvel");
   EXPECT_EQ(invoke(app, "plugin:app|identifier")["result"], "com.tarvel.app");
 }

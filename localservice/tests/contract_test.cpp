@@ -11,7 +11,7 @@ TEST(Contract, HealthAnswersVersion) {
   TestService svc;
   auto res = svc.get("/api/health");
   EXPECT_EQ(res.status, 200);
-  EXPECT_EQ(res.parsed(), (json{{"ok", true}, {"version", "0.4.5"}}));
+  EXPECT_EQ(res.parsed(), (json{{"ok", true}, {"version", TARVEL_VERSION}}));
   EXPECT_EQ(res.header("Content-Type"), "application/json; charset=utf-8");
 }
 

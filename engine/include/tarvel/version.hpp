@@ -2,7 +2,8 @@
 
 namespace tarvel {
 
-// The product version the engine reports through "engine.version".
-inline constexpr const char* kEngineVersion = "0.4.5";
+// The product version the engine reports through "engine.version"; the build passes it from the
+// VERSION file at the repository root.
+inline constexpr const char* kEngineVersion = TARVEL_VERSION;
 
 }  // namespace tarvel

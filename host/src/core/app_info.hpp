@@ -2,7 +2,8 @@
 // The program's identity, fixed at build time.
 namespace tarvel::host {
 inline constexpr const char* kProductName = "Tarvel";
-inline constexpr const char* kVersion = "0.4.5";
+// TARVEL_VERSION comes from the VERSION file at the repository root, through the build.
+inline constexpr const char* kVersion = TARVEL_VERSION;
 inline constexpr const char* kIdentifier = "com.tarvel.app";
 inline constexpr const char* kUrlScheme = "tarvel";
 // Internal origin the embedded files are served from.

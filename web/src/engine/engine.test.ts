@@ -2,6 +2,7 @@
 
 import { beforeAll, describe, expect, it } from "vitest";
 
+import versionFile from "../../../VERSION?raw";
 import {
   accentSwatches,
   accentSwatchIndex,
@@ -79,8 +80,8 @@ const message = (id: string, receivedAt: string, from: string, bodyText = ""): S
 });
 
 describe("engine", () => {
-  it("reports its version", () => {
-    expect(engineVersion()).toBe("0.4.5");
+  it("reports the version in the VERSION file (a stale engine build fails here)", () => {
+    expect(engineVersion()).toBe(versionFile.trim());
   });
 
   it.each([

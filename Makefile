@@ -4,8 +4,6 @@ MAKEFLAGS += --no-print-directory
 .DEFAULT_GOAL := help
 
 JOBS ?= $(shell nproc)
-NATIVE := build/native
-WASM := build/wasm
 
 .PHONY: help deps wasm web native build run test bench clean
 
@@ -26,8 +24,7 @@ web: wasm
 
 # Engine, local service and host. The host embeds web/dist, so the interface is built first.
 native: web
-	@cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(NATIVE) -j$(JOBS)
+	@JOBS=$(JOBS) scripts/build-native.sh
 
 build: native
 
@@ -37,8 +34,10 @@ run: build
 test: build
 	@scripts/test.sh
 
-bench: build
+# The benchmark programs are built only here.
+bench: web
+	@JOBS=$(JOBS) scripts/build-native.sh --bench
 	@scripts/bench.sh
 
 clean:
-	rm -rf build web/dist web/generated
+	rm -rf build web/dist web/dist-desktop web/generated

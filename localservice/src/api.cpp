@@ -7,6 +7,7 @@ namespace tarvel::ls {
 json ApiError::body() const {
   json out = {{"error", what()}};
   if (!code_.empty()) out["code"] = code_;
+  if (!field_.empty()) out["field"] = field_;
   return out;
 }
 

@@ -18,19 +18,24 @@ namespace tarvel::ls {
 
 using json = nlohmann::json;
 
-// A failure a handler reports to the caller: the status, a Dutch text the interface can show, and
-// optionally a stable code.
+// A failure a handler reports to the caller: the status, a Dutch text the interface can show,
+// optionally a stable code, and for a bad request field the field's path.
 class ApiError : public std::runtime_error {
  public:
-  ApiError(int status, std::string message, std::string code = {})
-      : std::runtime_error(std::move(message)), status_(status), code_(std::move(code)) {}
+  ApiError(int status, std::string message, std::string code = {}, std::string field = {})
+      : std::runtime_error(std::move(message)),
+        status_(status),
+        code_(std::move(code)),
+        field_(std::move(field)) {}
   int status() const { return status_; }
   const std::string& code() const { return code_; }
+  const std::string& field() const { return field_; }
   json body() const;
 
  private:
   int status_;
   std::string code_;
+  std::string field_;
 };
 
 struct Session {

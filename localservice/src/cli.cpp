@@ -73,6 +73,12 @@ int issueLoginToken(const std::vector<std::string>& args, const EnvLookup& env,
   auto user = users.findByEmail(address);
   if (!user) {
     user = users.create(address, std::nullopt, std::nullopt);
+    // Another process may have created it in between.
+    if (!user) user = users.findByEmail(address);
+    if (!user) {
+      err << "cannot create the account " << address << "\n";
+      return 1;
+    }
     err << "created the account " << address << " (no password yet)\n";
   }
   out << users.issueLoginToken(user->id) << std::endl;

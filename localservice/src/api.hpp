@@ -70,6 +70,8 @@ struct ApiResponse {
   std::optional<std::string> html;
   std::string location;
   std::vector<std::pair<std::string, std::string>> headers;
+  // The answer stays open as this user's change stream (server-sent events).
+  std::optional<std::int64_t> eventStreamFor;
 };
 
 using ApiHandler = std::function<ApiResponse(const ApiRequest&)>;
@@ -79,6 +81,10 @@ struct Route {
   std::string pattern;  // "/users/me", "/auth/connections/by-id/:id"
   bool needsSession = false;
   ApiHandler handler;
+  // The session may also come as ?access_token=: an EventSource cannot send headers.
+  bool tokenInQuery = false;
+  // Takes a form body (the service's own pages) as well as JSON.
+  bool formBody = false;
 };
 
 class Router {
@@ -105,6 +111,8 @@ ApiError methodNotAllowed();
 ApiError badJson();
 ApiError notAnObject();
 ApiError invalidInput(std::string message);
+ApiError foreignOrigin();
+ApiError unsupportedMediaType();
 ApiError internal();
 }  // namespace errors
 

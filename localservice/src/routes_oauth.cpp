@@ -242,7 +242,8 @@ void addOAuthRoutes(Router& router, AppContext& app) {
                 out.location = withConnectedParams(*grant->returnTo, provider, id);
                 out.body = {{"ok", true}, {"connectionId", id}};
                 return out;
-              })});
+              }),
+              false, true});
 }
 
 }  // namespace tarvel::ls

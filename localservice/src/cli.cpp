@@ -33,7 +33,7 @@ constexpr const char* kUsage = R"(Usage:
                             (TARVEL_PUBLIC_URL)
       --connections-per-client N
                             open connections one client address may hold; more are
-                            answered 503 (default 256)
+                            answered 503 (default 512)
       --password-hash C     interactive (default) or fast (tests only; TARVEL_PASSWORD_HASH)
       --sync-seconds S      how long the first import of a newly connected sample mailbox
                             takes (TARVEL_SYNC_SECONDS, default 20; decimals allowed)

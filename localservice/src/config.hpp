@@ -44,7 +44,7 @@ struct Config {
   // The address users reach the service at when a proxy fronts it; https makes cookies Secure.
   std::string publicUrl;
   size_t workers = 0;                        // request workers; 0: chosen from the cores
-  size_t connectionsPerClient = 256;         // open connections per client address, then 503
+  size_t connectionsPerClient = 512;         // open connections per client address, then 503
   std::chrono::milliseconds pingInterval{20000};  // change streams get a "ping" this often
   PasswordCost passwordCost = PasswordCost::Interactive;
   std::chrono::milliseconds syncDuration{20000};

@@ -410,6 +410,7 @@ int Service::bind() {
                        " (is the port already in use?)");
   }
   impl_->port = port;
+  impl_->server.widenBacklog();
   impl_->allowedOrigins = config.allowedOrigins.empty()
                               ? defaultOrigins(port, config.allowDevOrigin)
                               : config.allowedOrigins;

@@ -307,6 +307,12 @@ void Transport::becomeStream(std::function<void(std::shared_ptr<EventSink>)> att
   if (t_current) t_current->attach_ = std::move(attach);
 }
 
+void Transport::widenBacklog() {
+  // Listening again on a listening socket only changes its backlog.
+  socket_t sock = svr_sock_;
+  if (sock != INVALID_SOCKET) ::listen(sock, SOMAXCONN);
+}
+
 size_t Transport::openConnections() {
   std::lock_guard lock(mutex_);
   return connections_.size();

@@ -25,7 +25,7 @@ namespace tarvel::ls {
 
 struct TransportLimits {
   size_t workers = 8;
-  size_t connectionsPerClient = 256;
+  size_t connectionsPerClient = 512;
   std::chrono::milliseconds idleTimeout{5000};  // an idle keep-alive connection is closed after
   std::chrono::milliseconds readTimeout{5000};  // one read or write of a request may wait this long
   size_t requestsPerConnection = 1000;
@@ -51,6 +51,8 @@ class Transport : public httplib::Server {
   static void becomeStream(std::function<void(std::shared_ptr<EventSink>)> attach);
 
   size_t openConnections();
+  // After binding: room for many clients connecting at once (the library asks for only 5).
+  void widenBacklog();
 
  private:
   friend class Connection;

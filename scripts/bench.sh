@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Prints the benchmark figures: engine (Google Benchmark), interface payload, desktop start-up.
+# Prints the benchmark figures: engine (Google Benchmark), interface payload, local service under
+# load, desktop start-up.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 export TZ=Europe/Amsterdam
@@ -10,6 +11,12 @@ build/native/engine/tarvel_engine_bench --benchmark_min_time=0.2 || exit 1
 echo
 echo "== interface payload =="
 (cd web && npm run --silent payload) || exit 1
+
+echo
+echo "== local service under load =="
+# Loopback only; every phase has a request budget and a time cap, so the run ends by itself.
+build/native/localservice/tarvel_localservice_load build/native/localservice/tarvel-localservice \
+  --streams 200 --seconds 10 || exit 1
 
 if [ -x scripts/bench-host.sh ]; then
   echo

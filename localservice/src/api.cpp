@@ -7,6 +7,7 @@ namespace tarvel::ls {
 json ApiError::body() const {
   json out = {{"error", what()}};
   if (!code_.empty()) out["code"] = code_;
+  if (!field_.empty()) out["field"] = field_;
   return out;
 }
 
@@ -92,6 +93,13 @@ ApiError methodNotAllowed() { return {405, "Methode niet toegestaan", "METHOD_NO
 ApiError badJson() { return {400, "Ongeldige JSON in het verzoek", "BAD_JSON"}; }
 ApiError notAnObject() { return {400, "Het verzoek moet een JSON-object zijn", "BAD_JSON"}; }
 ApiError invalidInput(std::string message) { return {400, std::move(message), "INVALID_INPUT"}; }
+ApiError foreignOrigin() {
+  return {403, "Dit verzoek komt van een andere website en is geweigerd.", "FORBIDDEN_ORIGIN"};
+}
+ApiError unsupportedMediaType() {
+  return {415, "Stuur de gegevens als JSON (Content-Type: application/json).",
+          "UNSUPPORTED_MEDIA_TYPE"};
+}
 ApiError internal() { return {500, "Er ging iets mis in de lokale service.", "INTERNAL"}; }
 }  // namespace errors
 

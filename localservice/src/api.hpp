@@ -18,19 +18,24 @@ namespace tarvel::ls {
 
 using json = nlohmann::json;
 
-// A failure a handler reports to the caller: the status, a Dutch text the interface can show, and
-// optionally a stable code.
+// A failure a handler reports to the caller: the status, a Dutch text the interface can show,
+// optionally a stable code, and for a bad request field the field's path.
 class ApiError : public std::runtime_error {
  public:
-  ApiError(int status, std::string message, std::string code = {})
-      : std::runtime_error(std::move(message)), status_(status), code_(std::move(code)) {}
+  ApiError(int status, std::string message, std::string code = {}, std::string field = {})
+      : std::runtime_error(std::move(message)),
+        status_(status),
+        code_(std::move(code)),
+        field_(std::move(field)) {}
   int status() const { return status_; }
   const std::string& code() const { return code_; }
+  const std::string& field() const { return field_; }
   json body() const;
 
  private:
   int status_;
   std::string code_;
+  std::string field_;
 };
 
 struct Session {
@@ -65,6 +70,8 @@ struct ApiResponse {
   std::optional<std::string> html;
   std::string location;
   std::vector<std::pair<std::string, std::string>> headers;
+  // The answer stays open as this user's change stream (server-sent events).
+  std::optional<std::int64_t> eventStreamFor;
 };
 
 using ApiHandler = std::function<ApiResponse(const ApiRequest&)>;
@@ -74,6 +81,10 @@ struct Route {
   std::string pattern;  // "/users/me", "/auth/connections/by-id/:id"
   bool needsSession = false;
   ApiHandler handler;
+  // The session may also come as ?access_token=: an EventSource cannot send headers.
+  bool tokenInQuery = false;
+  // Takes a form body (the service's own pages) as well as JSON.
+  bool formBody = false;
 };
 
 class Router {
@@ -100,6 +111,8 @@ ApiError methodNotAllowed();
 ApiError badJson();
 ApiError notAnObject();
 ApiError invalidInput(std::string message);
+ApiError foreignOrigin();
+ApiError unsupportedMediaType();
 ApiError internal();
 }  // namespace errors
 

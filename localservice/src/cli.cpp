@@ -26,6 +26,14 @@ constexpr const char* kUsage = R"(Usage:
                             query strings are left out, they may carry tickets (TARVEL_LOG_REQUESTS)
       --allowed-origin O    origin allowed to call the API with credentials; repeatable
                             (TARVEL_ALLOWED_ORIGINS, comma separated)
+      --allow-dev-origin 1  also allow the interface's development server,
+                            http://localhost:5175 (TARVEL_ALLOW_DEV_ORIGIN)
+      --public-url U        the address users reach the service at behind a proxy; its origin
+                            is allowed, and https makes the session cookie Secure
+                            (TARVEL_PUBLIC_URL)
+      --connections-per-client N
+                            open connections one client address may hold; more are
+                            answered 503 (default 512)
       --password-hash C     interactive (default) or fast (tests only; TARVEL_PASSWORD_HASH)
       --sync-seconds S      how long the first import of a newly connected sample mailbox
                             takes (TARVEL_SYNC_SECONDS, default 20; decimals allowed)
@@ -73,6 +81,12 @@ int issueLoginToken(const std::vector<std::string>& args, const EnvLookup& env,
   auto user = users.findByEmail(address);
   if (!user) {
     user = users.create(address, std::nullopt, std::nullopt);
+    // Another process may have created it in between.
+    if (!user) user = users.findByEmail(address);
+    if (!user) {
+      err << "cannot create the account " << address << "\n";
+      return 1;
+    }
     err << "created the account " << address << " (no password yet)\n";
   }
   out << users.issueLoginToken(user->id) << std::endl;

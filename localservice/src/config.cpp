@@ -107,6 +107,9 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
                                  {"downloads-dir"},
                                  {"log-requests"},
                                  {"allowed-origin", true},
+                                 {"allow-dev-origin"},
+                                 {"public-url"},
+                                 {"connections-per-client"},
                                  {"password-hash"},
                                  {"sync-seconds"},
                                  {"sync-failure"}});
@@ -134,6 +137,19 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
     origin = normaliseOrigin(origin);
     if (!origin.empty()) config.allowedOrigins.push_back(origin);
   }
+  if (auto dev = pick(flags, "allow-dev-origin", env, "TARVEL_ALLOW_DEV_ORIGIN"))
+    config.allowDevOrigin = *dev == "1";
+  if (auto url = pick(flags, "public-url", env, "TARVEL_PUBLIC_URL")) {
+    config.publicUrl = normaliseOrigin(*url);
+    if (config.publicUrl.rfind("http://", 0) != 0 && config.publicUrl.rfind("https://", 0) != 0)
+      throw UsageError("--public-url must be an http or https address");
+  }
+  if (auto limit = pick(flags, "connections-per-client", env, nullptr)) {
+    if (limit->empty() || limit->size() > 6 ||
+        limit->find_first_not_of("0123456789") != std::string::npos || std::stoul(*limit) == 0)
+      throw UsageError("invalid number of connections: " + *limit);
+    config.connectionsPerClient = std::stoul(*limit);
+  }
 
   if (auto cost = pick(flags, "password-hash", env, "TARVEL_PASSWORD_HASH")) {
     if (*cost == "interactive") {
@@ -160,9 +176,12 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
   return config;
 }
 
-std::vector<std::string> defaultOrigins(int port) {
-  return {"http://localhost:" + std::to_string(port), "http://127.0.0.1:" + std::to_string(port),
-          "http://localhost:5175", "tarvel-app://app"};
+std::vector<std::string> defaultOrigins(int port, bool withDevOrigin) {
+  std::vector<std::string> out = {"http://localhost:" + std::to_string(port),
+                                  "http://127.0.0.1:" + std::to_string(port)};
+  if (withDevOrigin) out.push_back(kDevOrigin);
+  out.push_back("tarvel-app://app");
+  return out;
 }
 
 }  // namespace tarvel::ls

@@ -40,6 +40,12 @@ struct Config {
   std::filesystem::path downloadsDir;        // empty: "/downloads/…" is not served
   bool logRequests = false;                  // one line per request on stderr (no query strings)
   std::vector<std::string> allowedOrigins;   // empty: defaultOrigins(bound port)
+  bool allowDevOrigin = false;               // the development server's origin joins the defaults
+  // The address users reach the service at when a proxy fronts it; https makes cookies Secure.
+  std::string publicUrl;
+  size_t workers = 0;                        // request workers; 0: chosen from the cores
+  size_t connectionsPerClient = 512;         // open connections per client address, then 503
+  std::chrono::milliseconds pingInterval{20000};  // change streams get a "ping" this often
   PasswordCost passwordCost = PasswordCost::Interactive;
   std::chrono::milliseconds syncDuration{20000};
   SyncFailure syncFailure = SyncFailure::None;
@@ -60,7 +66,10 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
 std::filesystem::path defaultDataDir(const EnvLookup& env);
 std::filesystem::path dataDirFrom(const std::map<std::string, std::vector<std::string>>& flags,
                                   const EnvLookup& env);
-// The interface's own origins on this port, the development server and the desktop window.
-std::vector<std::string> defaultOrigins(int port);
+// The interface's own origins on this port and the desktop window; the development server's
+// only when asked for.
+std::vector<std::string> defaultOrigins(int port, bool withDevOrigin = false);
+// The development server's origin (web/vite.config.ts).
+inline constexpr const char* kDevOrigin = "http://localhost:5175";
 
 }  // namespace tarvel::ls

@@ -30,15 +30,18 @@ std::optional<std::string> optionalIso(const std::optional<std::int64_t>& ms) {
   return isoTime(*ms);
 }
 
-json connectionJson(const Statement& row) {
-  json item = {{"id", row.text(0)}, {"provider", row.text(1)}, {"email", row.text(2)}};
-  if (!row.isNull(3)) item["displayName"] = row.text(3);
-  if (!row.isNull(4)) item["lastSyncedAt"] = row.text(4);
-  if (!row.isNull(5)) item["initialSyncCompletedAt"] = row.text(5);
-  if (!row.isNull(6)) item["initialSyncMessagesDone"] = row.integer(6);
-  item["initialSyncMessagesTotal"] = row.isNull(7) ? json(nullptr) : json(row.integer(7));
-  if (!row.isNull(8)) item["hasCalendarScope"] = row.integer(8) != 0;
-  return item;
+MailboxConnection connectionFrom(const Statement& row) {
+  MailboxConnection c;
+  c.id = row.text(0);
+  c.provider = row.text(1);
+  c.email = row.text(2);
+  c.displayName = row.optionalText(3);
+  c.lastSyncedAt = row.optionalText(4);
+  c.initialSyncCompletedAt = row.optionalText(5);
+  if (!row.isNull(6)) c.initialSyncMessagesDone = row.integer(6);
+  if (!row.isNull(7)) c.initialSyncMessagesTotal = row.integer(7);
+  if (!row.isNull(8)) c.hasCalendarScope = row.integer(8) != 0;
+  return c;
 }
 
 constexpr const char* kConnectionColumns =
@@ -120,13 +123,13 @@ std::string ConnectionStore::connect(std::int64_t userId, const std::string& pro
   });
 }
 
-json ConnectionStore::list(std::int64_t userId) {
+std::vector<MailboxConnection> ConnectionStore::list(std::int64_t userId) {
   return db_.write([&](Database& db) {
     advance(db, userId, clock_.nowMs());
-    json items = json::array();
+    std::vector<MailboxConnection> items;
     auto rows = db.prepare(
         std::string(kConnectionColumns) + "WHERE user_id = ? ORDER BY created_at, id", userId);
-    while (rows.step()) items.push_back(connectionJson(rows));
+    while (rows.step()) items.push_back(connectionFrom(rows));
     return items;
   });
 }
@@ -152,16 +155,13 @@ bool ConnectionStore::remove(std::int64_t userId, const std::string& id) {
   });
 }
 
-json ConnectionStore::sync(std::int64_t userId, const std::string& provider,
-                           const std::optional<std::string>& connectionId) {
+std::optional<SyncReport> ConnectionStore::sync(std::int64_t userId, const std::string& provider,
+                                                const std::optional<std::string>& connectionId) {
   std::int64_t now = clock_.nowMs();
-  return db_.write([&](Database& db) {
+  return db_.write([&](Database& db) -> std::optional<SyncReport> {
     advance(db, userId, now);
-    std::int64_t threads = 0, mails = 0;
-    json errors = json::array();
-    bool found = false;
     struct Row {
-      json item;
+      MailboxConnection c;
       std::int64_t reported;
       std::string failure;
       bool planned;
@@ -174,67 +174,53 @@ json ConnectionStore::sync(std::int64_t userId, const std::string& provider,
       while (q.step()) {
         if (connectionId && q.text(0) != *connectionId) continue;
         rows.push_back(
-            {connectionJson(q), q.integer(9), q.isNull(10) ? "" : q.text(10), !q.isNull(11)});
+            {connectionFrom(q), q.integer(9), q.isNull(10) ? "" : q.text(10), !q.isNull(11)});
       }
     }
+    if (connectionId && rows.empty()) return std::nullopt;
+    SyncReport report;
     for (const auto& row : rows) {
-      found = true;
-      const json& c = row.item;
-      std::string id = c["id"];
-      std::string email = c["email"];
-      std::int64_t done = c.value("initialSyncMessagesDone", std::int64_t{0});
+      const MailboxConnection& c = row.c;
+      std::int64_t done = c.initialSyncMessagesDone.value_or(0);
       // A connection without a plan was not made here; it has nothing more to import.
-      bool finished = c.contains("initialSyncCompletedAt") || !row.planned;
-      const json& total = c["initialSyncMessagesTotal"];
+      bool finished = c.initialSyncCompletedAt.has_value() || !row.planned;
       if (done > row.reported) {
-        mails += done - row.reported;
-        threads += sampleThreads(done) - sampleThreads(row.reported);
+        report.mailsUpserted += done - row.reported;
+        report.threadsUpserted += sampleThreads(done) - sampleThreads(row.reported);
       }
-      db.prepare("UPDATE connections SET reported_messages = ? WHERE id = ?", done, id).run();
+      db.prepare("UPDATE connections SET reported_messages = ? WHERE id = ?", done, c.id).run();
       if (finished) {
-        db.prepare("UPDATE connections SET last_synced_at = ? WHERE id = ?", isoTime(now), id)
+        db.prepare("UPDATE connections SET last_synced_at = ? WHERE id = ?", isoTime(now), c.id)
             .run();
-      } else if (total.is_null()) {
-        errors.push_back({{"connectionId", id},
-                          {"email", email},
-                          {"message", email + ": het aantal berichten is nog niet bekend."}});
-      } else if (row.failure == "stall" && done >= stallPoint(total.get<std::int64_t>())) {
-        errors.push_back(
-            {{"connectionId", id},
-             {"email", email},
-             {"message", email + ": de synchronisatie staat stil bij " + std::to_string(done) +
-                             " van " + total.dump() + " berichten."}});
+      } else if (!c.initialSyncMessagesTotal) {
+        report.problems.push_back(
+            {c.id, c.email, c.email + ": het aantal berichten is nog niet bekend."});
+      } else if (row.failure == "stall" && done >= stallPoint(*c.initialSyncMessagesTotal)) {
+        report.problems.push_back(
+            {c.id, c.email,
+             c.email + ": de synchronisatie staat stil bij " + std::to_string(done) + " van " +
+                 std::to_string(*c.initialSyncMessagesTotal) + " berichten."});
       }
     }
-    if (connectionId && !found) throw errors::notFound();
-    if (!found) {
-      errors.push_back({{"message", "Geen " + providerName(provider) + "-mailbox gekoppeld."}});
+    if (rows.empty()) {
+      report.problems.push_back(
+          {std::nullopt, std::nullopt, "Geen " + providerName(provider) + "-mailbox gekoppeld."});
     }
-    return json{
-        {"threadsUpserted", threads}, {"mailsUpserted", mails}, {"connectionErrors", errors}};
+    return report;
   });
 }
 
-json ConnectionStore::folderCounts(std::int64_t userId,
-                                   const std::optional<std::string>& provider) {
+std::vector<ImportedMail> ConnectionStore::imported(std::int64_t userId,
+                                                    const std::optional<std::string>& provider) {
   return db_.write([&](Database& db) {
     advance(db, userId, clock_.nowMs());
-    json connections = json::array();
-    std::int64_t threads = 0, mails = 0;
+    std::vector<ImportedMail> out;
     auto rows = db.prepare(
         "SELECT id, provider, email, COALESCE(initial_sync_messages_done, 0) FROM connections "
         "WHERE user_id = ? AND (? IS NULL OR provider = ?) ORDER BY created_at, id",
         userId, provider, provider);
-    while (rows.step()) {
-      json counts = tarvel::ls::folderCounts(rows.text(1), rows.text(2), rows.integer(3));
-      counts["connectionId"] = rows.text(0);
-      counts["provider"] = rows.text(1);
-      threads += counts["threadCount"].get<std::int64_t>();
-      mails += counts["mailCount"].get<std::int64_t>();
-      connections.push_back(std::move(counts));
-    }
-    return json{{"connections", connections},
-                {"totals", {{"threadCount", threads}, {"mailCount", mails}}}};
+    while (rows.step()) out.push_back({rows.text(0), rows.text(1), rows.text(2), rows.integer(3)});
+    return out;
   });
 }
 

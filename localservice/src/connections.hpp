@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "api.hpp"
 #include "clock.hpp"
 #include "config.hpp"
 #include "database.hpp"
@@ -30,6 +29,40 @@ struct ConnectionRef {
   std::optional<std::string> displayName;
 };
 
+// A connection as the user sees it, with its first import's progress.
+struct MailboxConnection {
+  std::string id;
+  std::string provider;
+  std::string email;
+  std::optional<std::string> displayName;
+  std::optional<std::string> lastSyncedAt;
+  std::optional<std::string> initialSyncCompletedAt;
+  std::optional<std::int64_t> initialSyncMessagesDone;
+  std::optional<std::int64_t> initialSyncMessagesTotal;  // unknown while counting
+  std::optional<bool> hasCalendarScope;
+};
+
+struct SyncProblem {
+  std::optional<std::string> connectionId;  // none: no connection of the provider at all
+  std::optional<std::string> email;
+  std::string message;
+};
+
+// What a manual sync brought since the previous one.
+struct SyncReport {
+  std::int64_t threadsUpserted = 0;
+  std::int64_t mailsUpserted = 0;
+  std::vector<SyncProblem> problems;
+};
+
+// How much of a connection's mailbox has arrived.
+struct ImportedMail {
+  std::string connectionId;
+  std::string provider;
+  std::string email;
+  std::int64_t messages = 0;
+};
+
 class ConnectionStore {
  public:
   ConnectionStore(Database& db, const Clock& clock, SyncSettings settings)
@@ -39,18 +72,18 @@ class ConnectionStore {
   // address again reuses the connection and starts its import over with the new choice.
   std::string connect(std::int64_t userId, const std::string& provider, const std::string& email,
                       const std::optional<std::string>& displayName, int months);
-  // The Connection records of the user, oldest first.
-  json list(std::int64_t userId);
+  // The user's connections, oldest first.
+  std::vector<MailboxConnection> list(std::int64_t userId);
   std::vector<ConnectionRef> ofProvider(std::int64_t userId, const std::string& provider);
   // False when the user has no connection with that id.
   bool remove(std::int64_t userId, const std::string& id);
-  // {threadsUpserted, mailsUpserted, connectionErrors}: what arrived since the previous manual
-  // sync of each connection. Throws 404 when connectionId names none of the user's connections of
-  // this provider.
-  json sync(std::int64_t userId, const std::string& provider,
-            const std::optional<std::string>& connectionId);
-  // {connections, totals}; every provider when none is given.
-  json folderCounts(std::int64_t userId, const std::optional<std::string>& provider);
+  // What arrived since the previous manual sync of each connection of the provider (or only of
+  // connectionId). Nothing when connectionId names none of the user's connections of it.
+  std::optional<SyncReport> sync(std::int64_t userId, const std::string& provider,
+                                 const std::optional<std::string>& connectionId);
+  // The mail imported so far per connection, oldest first; every provider when none is given.
+  std::vector<ImportedMail> imported(std::int64_t userId,
+                                     const std::optional<std::string>& provider);
 
  private:
   // Brings the unfinished first imports of the user up to the clock.

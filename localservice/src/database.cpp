@@ -143,7 +143,7 @@ void Database::migrate() {
         execStatic("COMMIT");
         return;
       }
-      execStatic(steps[static_cast<size_t>(version)]);
+      execStatic(steps[static_cast<size_t>(version)].sql);
       execStatic(("PRAGMA user_version = " + std::to_string(version + 1)).c_str());
       execStatic("COMMIT");
     } catch (...) {

@@ -8,6 +8,7 @@
 #include "clock.hpp"
 #include "connections.hpp"
 #include "database.hpp"
+#include "event_hub.hpp"
 #include "oauth.hpp"
 #include "users.hpp"
 
@@ -21,6 +22,7 @@ struct AppContext {
   OAuthGrants& grants;
   // Known once the port is bound; the interface's own addresses.
   const std::vector<std::string>& allowedOrigins;
+  EventHub& events;
 };
 
 inline constexpr const char* kSessionCookie = "tarvel_session";
@@ -33,12 +35,14 @@ void addCoreRoutes(Router& router, AppContext& app);
 void addUserRoutes(Router& router, AppContext& app);
 void addMailboxRoutes(Router& router, AppContext& app);
 void addOAuthRoutes(Router& router, AppContext& app);
+void addEventRoutes(Router& router, AppContext& app);
 
 inline void addAllRoutes(Router& router, AppContext& app) {
   addCoreRoutes(router, app);
   addUserRoutes(router, app);
   addMailboxRoutes(router, app);
   addOAuthRoutes(router, app);
+  addEventRoutes(router, app);
 }
 
 }  // namespace tarvel::ls

@@ -31,13 +31,58 @@ std::int64_t timeQuery(const ApiRequest& req, const std::string& name) {
   return *ms;
 }
 
+json toJson(const MailboxConnection& c) {
+  json item = {{"id", c.id}, {"provider", c.provider}, {"email", c.email}};
+  if (c.displayName) item["displayName"] = *c.displayName;
+  if (c.lastSyncedAt) item["lastSyncedAt"] = *c.lastSyncedAt;
+  if (c.initialSyncCompletedAt) item["initialSyncCompletedAt"] = *c.initialSyncCompletedAt;
+  if (c.initialSyncMessagesDone) item["initialSyncMessagesDone"] = *c.initialSyncMessagesDone;
+  item["initialSyncMessagesTotal"] =
+      c.initialSyncMessagesTotal ? json(*c.initialSyncMessagesTotal) : json(nullptr);
+  if (c.hasCalendarScope) item["hasCalendarScope"] = *c.hasCalendarScope;
+  return item;
+}
+
+json toJson(const SyncReport& report) {
+  json problems = json::array();
+  for (const auto& p : report.problems) {
+    json item = json::object();
+    if (p.connectionId) item["connectionId"] = *p.connectionId;
+    if (p.email) item["email"] = *p.email;
+    item["message"] = p.message;
+    problems.push_back(std::move(item));
+  }
+  return {{"threadsUpserted", report.threadsUpserted},
+          {"mailsUpserted", report.mailsUpserted},
+          {"connectionErrors", problems}};
+}
+
+// The sample mailbox's folders for what each connection has imported so far.
+json folderCountsJson(const std::vector<ImportedMail>& imported) {
+  json connections = json::array();
+  std::int64_t threads = 0, mails = 0;
+  for (const auto& m : imported) {
+    json counts = folderCounts(m.provider, m.email, m.messages);
+    counts["connectionId"] = m.connectionId;
+    counts["provider"] = m.provider;
+    threads += counts["threadCount"].get<std::int64_t>();
+    mails += counts["mailCount"].get<std::int64_t>();
+    connections.push_back(std::move(counts));
+  }
+  return {{"connections", connections},
+          {"totals", {{"threadCount", threads}, {"mailCount", mails}}}};
+}
+
 }  // namespace
 
 void addMailboxRoutes(Router& router, AppContext& app) {
   ConnectionStore& connections = app.connections;
 
   router.add({"GET", "/auth/connections", true, [&connections](const ApiRequest& req) {
-                return ApiResponse{200, {{"items", connections.list(req.session->userId)}}, {}};
+                json items = json::array();
+                for (const auto& c : connections.list(req.session->userId))
+                  items.push_back(toJson(c));
+                return ApiResponse{200, {{"items", items}}, {}};
               }});
 
   // Only the user's own connections: someone else's id is as unknown as a made-up one.
@@ -49,10 +94,10 @@ void addMailboxRoutes(Router& router, AppContext& app) {
 
   router.add({"POST", "/mail/sync/:provider", true, [&connections](const ApiRequest& req) {
                 std::string provider = providerParam(req);
-                return ApiResponse{200,
-                                   connections.sync(req.session->userId, provider,
-                                                    nonEmptyQuery(req, "connectionId")),
-                                   {}};
+                auto report = connections.sync(req.session->userId, provider,
+                                               nonEmptyQuery(req, "connectionId"));
+                if (!report) throw errors::notFound();
+                return ApiResponse{200, toJson(*report), {}};
               }});
 
   router.add(
@@ -60,7 +105,8 @@ void addMailboxRoutes(Router& router, AppContext& app) {
          auto provider = nonEmptyQuery(req, "provider");
          if (provider && !isMailProvider(*provider))
            throw errors::invalidInput("Onbekende provider: kies gmail of outlook.");
-         return ApiResponse{200, connections.folderCounts(req.session->userId, provider), {}};
+         return ApiResponse{
+             200, folderCountsJson(connections.imported(req.session->userId, provider)), {}};
        }});
 
   // A bare list: the import screen counts the body's items.

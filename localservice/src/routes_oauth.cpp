@@ -2,6 +2,7 @@
 // No Google or Microsoft sign-in exists here; the page connects a sample mailbox instead.
 #include <algorithm>
 
+#include "body_reader.hpp"
 #include "routes.hpp"
 #include "sample_mailbox.hpp"
 #include "validation.hpp"
@@ -166,15 +167,12 @@ void addOAuthRoutes(Router& router, AppContext& app) {
   router.add({"POST", "/auth/:provider/start-ticket", true, [&app](const ApiRequest& req) {
                 std::string provider = providerParam(req);
                 OAuthGrant grant{req.session->userId, provider, std::nullopt, std::nullopt};
-                auto months = req.body.contains("months") ? req.body["months"] : json();
-                if (!months.is_null()) {
-                  if (!months.is_number_integer() || months.get<std::int64_t>() < 0 ||
-                      months.get<std::int64_t>() > kMaxSyncMonths)
-                    throw errors::invalidInput("Kies een importperiode van 0 tot 36 maanden.");
-                  grant.months = months.get<int>();
-                }
+                BodyReader body(req.body);
+                if (auto months = body.optionalInteger(
+                        "months", 0, kMaxSyncMonths, "Kies een importperiode van 0 tot 36 maanden."))
+                  grant.months = static_cast<int>(*months);
                 grant.returnTo = namedReturn(
-                    optionalString(req.body, "returnTo", "Het terugkeeradres moet tekst zijn."),
+                    body.optionalText("returnTo", "Het terugkeeradres moet tekst zijn."),
                     app.allowedOrigins);
                 // A browser's own request names its page's origin; the desktop window's origin
                 // is no address a browser can go back to, so it is skipped.
@@ -231,7 +229,7 @@ void addOAuthRoutes(Router& router, AppContext& app) {
 
   router.add({"POST", "/auth/:provider/start", false, pageRoute([&app](const ApiRequest& req) {
                 std::string provider = providerParam(req);
-                auto token = optionalString(req.body, "state", "Er ontbreekt een koppelcode.");
+                auto token = BodyReader(req.body).optionalText("state", "Er ontbreekt een koppelcode.");
                 auto grant = token ? app.grants.redeemState(*token, provider) : std::nullopt;
                 if (!grant || !grant->returnTo) throw startExpired();
                 auto user = app.users.findById(grant->userId);
@@ -244,7 +242,8 @@ void addOAuthRoutes(Router& router, AppContext& app) {
                 out.location = withConnectedParams(*grant->returnTo, provider, id);
                 out.body = {{"ok", true}, {"connectionId", id}};
                 return out;
-              })});
+              }),
+              false, true});
 }
 
 }  // namespace tarvel::ls

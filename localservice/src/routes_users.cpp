@@ -67,8 +67,11 @@ void addUserRoutes(Router& router, AppContext& app) {
                 std::string email = emailFrom(req.body);
                 std::string password = newPasswordFrom(req.body);
                 auto displayName = displayNameFrom(req.body);
-                User user = users.create(email, password, displayName);
-                return signedIn(users, user, 201);
+                auto user = users.create(email, password, displayName);
+                if (!user)
+                  throw ApiError(409, "Er bestaat al een account met dit e-mailadres.",
+                                 "EMAIL_TAKEN");
+                return signedIn(users, *user, 201);
               }});
 
   router.add({"POST", "/users/login", false, [&users](const ApiRequest& req) {

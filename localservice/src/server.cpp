@@ -1,5 +1,6 @@
-// The only file that speaks to the HTTP library on the serving side: it turns requests into
-// ApiRequest values for the route table and files from the web root, and adds CORS.
+// The only file that speaks to the HTTP library on the serving side (with transport.cpp, which
+// decides which thread serves what): it turns requests into ApiRequest values for the route
+// table and files from the web root, applies the limits every request shares, and adds CORS.
 #include "server.hpp"
 
 #include <httplib.h>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -16,22 +19,24 @@
 #include "connections.hpp"
 #include "crypto.hpp"
 #include "database.hpp"
+#include "event_hub.hpp"
 #include "oauth.hpp"
+#include "request_body.hpp"
 #include "routes.hpp"
 #include "static_files.hpp"
+#include "transport.hpp"
 #include "users.hpp"
 
 namespace tarvel::ls {
 
 namespace {
 
-constexpr size_t kMaxBodyBytes = 32 * 1024 * 1024;
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 constexpr const char* kHtmlType = "text/html; charset=utf-8";
 
 bool isApiPath(const std::string& path) { return path == "/api" || path.rfind("/api/", 0) == 0; }
 
-bool hasBody(const std::string& method) {
+bool changesState(const std::string& method) {
   return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
 }
 
@@ -75,8 +80,36 @@ std::string lower(std::string text) {
   return text;
 }
 
-bool isFormBody(const httplib::Request& req) {
-  return lower(req.get_header_value("Content-Type")).rfind("application/x-www-form-urlencoded", 0) == 0;
+// A decoded path may hold any byte; a log line must stay one line.
+std::string loggable(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f || c == '\\') {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+TransportLimits transportLimits(const Config& config) {
+  TransportLimits limits;
+  limits.workers = config.workers ? config.workers
+                                  : std::max<size_t>(8, 2 * std::thread::hardware_concurrency());
+  limits.connectionsPerClient = config.connectionsPerClient;
+  return limits;
+}
+
+// Answers the library sends before a body is read; the body is left unread, so the connection
+// closes after them.
+void refuseEarly(httplib::Response& res, int status, const json& body) {
+  sendJson(res, status, body);
+  res.set_header("Connection", "close");
+  Transport::closeAfterAnswer();
 }
 
 }  // namespace
@@ -89,11 +122,13 @@ struct Service::Impl {
   std::unique_ptr<ConnectionStore> connections;
   std::unique_ptr<OAuthGrants> grants;
   std::vector<std::string> allowedOrigins;
+  EventHub events;
   AppContext app;
   Router router;
   StaticSite site;
   StaticSite downloads;
-  httplib::Server server;
+  Transport server;
+  bool secureCookies = false;
   int port = -1;
   std::thread thread;
 
@@ -106,9 +141,12 @@ struct Service::Impl {
         connections(std::make_unique<ConnectionStore>(
             *db, *clock, SyncSettings{config.syncDuration.count(), config.syncFailure})),
         grants(std::make_unique<OAuthGrants>(*db, *clock)),
-        app{*db, *clock, *users, *connections, *grants, allowedOrigins},
+        events(*clock, config.pingInterval),
+        app{*db, *clock, *users, *connections, *grants, allowedOrigins, events},
         site(config.webRoot),
-        downloads(config.downloadsDir) {
+        downloads(config.downloadsDir),
+        server(transportLimits(config)),
+        secureCookies(config.publicUrl.rfind("https://", 0) == 0) {
     addAllRoutes(router, app);
     configureServer();
   }
@@ -137,12 +175,15 @@ struct Service::Impl {
       int yes = 1;
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    server.set_payload_max_length(kMaxBodyBytes);
+    server.set_payload_max_length(kMaxJsonBodyBytes);
     if (config.logRequests) {
       server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        std::cerr << req.method << " " << req.path << " " << res.status << std::endl;
+        std::cerr << loggable(req.method) << " " << loggable(req.path) << " " << res.status
+                  << std::endl;
       });
     }
+    server.set_pre_routing_handler(
+        [this](const httplib::Request& req, httplib::Response& res) { return beforeBody(req, res); });
 
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
       handle(req, res);
@@ -169,6 +210,31 @@ struct Service::Impl {
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
           sendJson(res, 500, errors::internal().body());
         });
+  }
+
+  // Limits checked from the headers alone, before the library reads a body.
+  httplib::Server::HandlerResponse beforeBody(const httplib::Request& req,
+                                              httplib::Response& res) {
+    if (Transport::refusedConnection()) {
+      res.set_header("Retry-After", "2");
+      refuseEarly(res, 503,
+                  {{"error", "De lokale service heeft te veel open verbindingen van dit adres. "
+                             "Probeer het zo opnieuw."},
+                   {"code", "TOO_MANY_CONNECTIONS"}});
+    } else if (req.has_header("Transfer-Encoding")) {
+      // A chunked body has no length to check in advance; the interface never sends one.
+      refuseEarly(res, 411,
+                  {{"error", "Stuur het verzoek met een Content-Length."},
+                   {"code", "LENGTH_REQUIRED"}});
+    } else if (std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) >
+               kMaxJsonBodyBytes) {
+      refuseEarly(res, 413, {{"error", "Het verzoek is te groot."}, {"code", "TOO_LARGE"}});
+    } else {
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
+    if (isApiPath(req.path)) applyCors(req, res);
+    res.set_header("Cache-Control", "no-store");
+    return httplib::Server::HandlerResponse::Handled;
   }
 
   void handle(const httplib::Request& req, httplib::Response& res) {
@@ -220,14 +286,19 @@ struct Service::Impl {
     }
     try {
       ApiResponse out = dispatch(req);
-      for (const auto& cookie : out.setCookies) res.set_header("Set-Cookie", cookie);
+      for (const auto& cookie : out.setCookies)
+        res.set_header("Set-Cookie", secureCookies ? cookie + "; Secure" : cookie);
       for (const auto& [name, value] : out.headers) res.set_header(name, value);
       if (!out.location.empty()) res.set_header("Location", out.location);
-      if (out.html) {
+      if (out.eventStreamFor) {
+        startEventStream(req, res, *out.eventStreamFor);
+      } else if (out.html) {
         res.status = out.status;
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("X-Frame-Options", "DENY");
-        res.set_header("Referrer-Policy", "no-referrer");
+        // Same-origin keeps the page's address (with its ticket) from other sites, while its
+        // own form still names its origin, which state-changing requests must.
+        res.set_header("Referrer-Policy", "same-origin");
         res.set_content(*out.html, kHtmlType);
       } else {
         sendJson(res, out.status, out.body);
@@ -236,6 +307,21 @@ struct Service::Impl {
       if (e.status() == 405) res.set_header("Allow", allowHeader(req));
       sendJson(res, e.status(), e.body());
     }
+  }
+
+  // The stream leaves the request workers once its headers are out; the hub writes the events.
+  void startEventStream(const httplib::Request& req, httplib::Response& res, std::int64_t userId) {
+    res.status = 200;
+    res.set_header("X-Accel-Buffering", "no");
+    if (req.method == "HEAD") {
+      res.set_content("", "text/event-stream");
+      return;
+    }
+    Transport::becomeStream([this, userId](std::shared_ptr<EventSink> sink) {
+      events.attach(userId, std::move(sink));
+    });
+    res.set_chunked_content_provider("text/event-stream",
+                                     [](size_t, httplib::DataSink&) { return false; });
   }
 
   std::string allowHeader(const httplib::Request& req) const {
@@ -256,16 +342,12 @@ struct Service::Impl {
 
     for (const auto& [name, value] : req.headers) api.headers.emplace(lower(name), value);
 
-    if (hasBody(req.method) && isFormBody(req)) {
-      // Forms of the pages the service shows itself; their fields arrive as strings.
-      httplib::Params fields;
-      httplib::detail::parse_query_text(req.body, fields);
-      for (const auto& [key, value] : fields) api.body[key] = value;
-    } else if (hasBody(req.method) &&
-               req.body.find_first_not_of(" \t\r\n") != std::string::npos) {
-      api.body = json::parse(req.body, nullptr, false);
-      if (api.body.is_discarded()) throw errors::badJson();
-      if (!api.body.is_object()) throw errors::notAnObject();
+    if (changesState(req.method)) {
+      // Another site's page may send requests here (a form, a fetch without credentials): none
+      // may change anything, signed in or not.
+      std::string origin = req.get_header_value("Origin");
+      if (!origin.empty() && !originAllowed(origin)) throw errors::foreignOrigin();
+      if (!req.body.empty()) api.body = readBody(req, *match.route);
     }
 
     if (auto bearer = bearerToken(req); !bearer.empty()) api.presentedTokens.push_back(bearer);
@@ -273,11 +355,25 @@ struct Service::Impl {
       if (auto cookie = cookieValue(req, kSessionCookie); !cookie.empty())
         api.presentedTokens.push_back(cookie);
     }
+    // An EventSource cannot send headers; only the routes that stream take the token this way.
+    if (match.route->tokenInQuery) {
+      if (auto token = api.queryValue("access_token"); token && !token->empty())
+        api.presentedTokens.push_back(*token);
+    }
     for (const auto& token : api.presentedTokens) {
       if ((api.session = users->sessionForToken(token))) break;
     }
     if (match.route->needsSession && !api.session) throw errors::notSignedIn();
     return match.route->handler(api);
+  }
+
+  static json readBody(const httplib::Request& req, const Route& route) {
+    std::string type = req.get_header_value("Content-Type");
+    // Forms of the pages the service shows itself; their fields arrive as strings.
+    if (route.formBody && isMediaType(type, "application/x-www-form-urlencoded"))
+      return parseFormBody(req.body);
+    if (!isMediaType(type, "application/json")) throw errors::unsupportedMediaType();
+    return parseJsonBody(req.body);
   }
 
   void handleStatic(const httplib::Request& req, httplib::Response& res) const {
@@ -314,8 +410,12 @@ int Service::bind() {
                        " (is the port already in use?)");
   }
   impl_->port = port;
-  impl_->allowedOrigins =
-      config.allowedOrigins.empty() ? defaultOrigins(port) : config.allowedOrigins;
+  impl_->server.widenBacklog();
+  impl_->allowedOrigins = config.allowedOrigins.empty()
+                              ? defaultOrigins(port, config.allowDevOrigin)
+                              : config.allowedOrigins;
+  // Behind a proxy the interface is reached at the public address.
+  if (auto origin = originOf(config.publicUrl)) impl_->allowedOrigins.push_back(*origin);
   return port;
 }
 
@@ -331,11 +431,15 @@ void Service::stop() {
   if (!impl_) return;
   impl_->server.stop();
   if (impl_->thread.joinable()) impl_->thread.join();
+  // Streams end with a proper last chunk, so clients see a closed stream, not a stall.
+  impl_->events.stop();
+  impl_->server.closeAll();
 }
 
 int Service::port() const { return impl_->port; }
 const Config& Service::config() const { return impl_->config; }
 UserStore& Service::users() { return *impl_->users; }
+EventHub& Service::events() { return impl_->events; }
 
 std::string serviceBanner(int port) {
   return "Tarvel local service: http://localhost:" + std::to_string(port);

@@ -9,6 +9,7 @@
 
 namespace tarvel::ls {
 
+class EventHub;
 class UserStore;
 
 class StartupError : public std::runtime_error {
@@ -33,6 +34,7 @@ class Service {
   int port() const;
   const Config& config() const;
   UserStore& users();
+  EventHub& events();
 
  private:
   struct Impl;

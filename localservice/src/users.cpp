@@ -29,8 +29,9 @@ json toJson(const User& user) {
   return out;
 }
 
-User UserStore::create(const std::string& email, const std::optional<std::string>& password,
-                       const std::optional<std::string>& displayName) {
+std::optional<User> UserStore::create(const std::string& email,
+                                      const std::optional<std::string>& password,
+                                      const std::optional<std::string>& displayName) {
   // Hash before taking the database lock: Argon2 is deliberately slow.
   std::optional<std::string> hash;
   if (password) hash = hashPassword(*password, cost_);
@@ -44,7 +45,7 @@ User UserStore::create(const std::string& email, const std::optional<std::string
       return User{db.lastInsertId(), email, displayName, hash.has_value(), now};
     });
   } catch (const ConstraintError&) {
-    throw ApiError(409, "Er bestaat al een account met dit e-mailadres.", "EMAIL_TAKEN");
+    return std::nullopt;
   }
 }
 

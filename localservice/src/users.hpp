@@ -38,9 +38,9 @@ class UserStore {
   UserStore(Database& db, PasswordCost cost, const Clock& clock)
       : db_(db), cost_(cost), clock_(clock) {}
 
-  // Throws ApiError 409 when the address is taken (case-insensitively).
-  User create(const std::string& email, const std::optional<std::string>& password,
-              const std::optional<std::string>& displayName);
+  // Nothing when the address is taken (case-insensitively).
+  std::optional<User> create(const std::string& email, const std::optional<std::string>& password,
+                             const std::optional<std::string>& displayName);
   // Nothing when the address is unknown, has no password, or the password is wrong.
   std::optional<User> checkPassword(const std::string& email, const std::string& password);
   std::optional<User> findById(std::int64_t id);

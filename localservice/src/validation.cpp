@@ -1,21 +1,18 @@
 #include "validation.hpp"
 
+#include "body_reader.hpp"
+
 #include <algorithm>
 
 namespace tarvel::ls {
 
 std::string requireString(const json& body, const char* key, const std::string& missingMessage) {
-  auto it = body.find(key);
-  if (it == body.end() || !it->is_string()) throw errors::invalidInput(missingMessage);
-  return it->get<std::string>();
+  return BodyReader(body).text(key, missingMessage);
 }
 
 std::optional<std::string> optionalString(const json& body, const char* key,
                                           const std::string& wrongTypeMessage) {
-  auto it = body.find(key);
-  if (it == body.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string()) throw errors::invalidInput(wrongTypeMessage);
-  return it->get<std::string>();
+  return BodyReader(body).optionalText(key, wrongTypeMessage);
 }
 
 std::string trim(std::string_view text) {

@@ -9,6 +9,7 @@
 
 namespace tarvel::ls {
 
+// Shorthands of BodyReader for a top-level text field.
 // A member that must be a string. Missing, null or another type → the given error text.
 std::string requireString(const json& body, const char* key, const std::string& missingMessage);
 // A member that may be absent or null; when present it must be a string.

@@ -74,7 +74,7 @@ TEST(Contract, CorsOnlyForAllowedOrigins) {
   const std::vector<Case> cases = {
       {svc.origin(), true},
       {"http://127.0.0.1:" + std::to_string(svc.port()), true},
-      {"http://localhost:5175", true},
+      {"http://localhost:5175", false},  // the development server only with its flag
       {"tarvel-app://app", true},
       {"http://localhost:" + std::to_string(svc.port() + 1), false},
       {"http://evil.example", false},
@@ -112,9 +112,9 @@ TEST(Contract, CorsOnlyForAllowedOrigins) {
 
 TEST(Contract, ErrorsKeepCorsSoTheInterfaceCanReadThem) {
   TestService svc;
-  auto res = svc.get("/api/users/me", {{"Origin", "http://localhost:5175"}});
+  auto res = svc.get("/api/users/me", {{"Origin", "tarvel-app://app"}});
   EXPECT_EQ(res.status, 401);
-  EXPECT_EQ(res.header("Access-Control-Allow-Origin"), "http://localhost:5175");
+  EXPECT_EQ(res.header("Access-Control-Allow-Origin"), "tarvel-app://app");
 }
 
 TEST(Contract, HandlerFailureAnswers500AndServiceKeepsRunning) {

@@ -1,7 +1,14 @@
 #include "harness.hpp"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <algorithm>
 #include <fstream>
@@ -79,6 +86,108 @@ HttpResult request(int port, const std::string& method, const std::string& path,
   out.body = res->body;
   for (const auto& [name, value] : res->headers) out.headers.emplace(lower(name), value);
   return out;
+}
+
+namespace {
+constexpr int kWaitBoundMs = 10000;
+}
+
+RawConnection::RawConnection(int port) {
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+    throw std::runtime_error("cannot connect to the service");
+}
+
+RawConnection::~RawConnection() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool RawConnection::send(const std::string& bytes) {
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// One read, waiting at most until the deadline: 1 data, 0 end of the connection, -1 time is up.
+int RawConnection::readSome(std::chrono::steady_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  pollfd p{fd_, POLLIN, 0};
+  if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return -1;
+  char buffer[16384];
+  ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+  if (n <= 0) return 0;
+  received_.append(buffer, static_cast<size_t>(n));
+  return 1;
+}
+
+bool RawConnection::readUntil(const std::string& needle, size_t times) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBoundMs);
+  auto count = [&] {
+    size_t found = 0;
+    for (size_t at = received_.find(needle); at != std::string::npos;
+         at = received_.find(needle, at + needle.size()))
+      ++found;
+    return found;
+  };
+  while (count() < times) {
+    if (readSome(deadline) <= 0) return false;
+  }
+  return true;
+}
+
+bool RawConnection::readToEnd() {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBoundMs);
+  for (;;) {
+    int got = readSome(deadline);
+    if (got <= 0) return got == 0;
+  }
+}
+
+HttpResult RawConnection::response() {
+  HttpResult out;
+  if (!readUntil("\r\n\r\n")) return out;
+  size_t end = received_.find("\r\n\r\n");
+  std::string head = received_.substr(0, end);
+  out.status = std::atoi(head.c_str() + 9);
+  size_t line = head.find("\r\n");
+  while (line != std::string::npos) {
+    size_t next = head.find("\r\n", line + 2);
+    std::string field = head.substr(line + 2, next == std::string::npos ? std::string::npos
+                                                                          : next - line - 2);
+    auto colon = field.find(':');
+    if (colon != std::string::npos) {
+      std::string value = field.substr(colon + 1);
+      value.erase(0, value.find_first_not_of(' '));
+      out.headers.emplace(lower(field.substr(0, colon)), value);
+    }
+    line = next;
+  }
+  size_t length = std::strtoul(out.header("Content-Length").c_str(), nullptr, 10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBoundMs);
+  while (received_.size() < end + 4 + length && readSome(deadline) > 0) {
+  }
+  out.body = received_.substr(end + 4, length);
+  return out;
+}
+
+HttpResult rawRequest(int port, const std::string& bytes) {
+  RawConnection conn(port);
+  conn.send(bytes);
+  return conn.response();
+}
+
+std::string streamRequest(const std::string& query, const std::string& headerLines) {
+  return "GET /api/mail/events" + query + " HTTP/1.1\r\nHost: localhost\r\n" +
+         "Accept: text/event-stream\r\n" + headerLines + "\r\n";
 }
 
 TestService::TestService(const std::function<void(Config&)>& adjust)

@@ -2,6 +2,7 @@
 // client for talking to it.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -52,6 +53,36 @@ void writeFile(const std::filesystem::path& file, const std::string& content);
 HttpResult request(int port, const std::string& method, const std::string& path,
                    const std::string& body = {}, const Headers& headers = {});
 
+// A plain socket to the service, for what a well-behaved client library will not send
+// (chunked or oversized bodies, bare bytes) and for streams that stay open. Every wait gives up
+// after a generous bound, so a fault fails the test instead of hanging it.
+class RawConnection {
+ public:
+  explicit RawConnection(int port);
+  ~RawConnection();
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool send(const std::string& bytes);
+  // Reads until `needle` has arrived `times` times; false when the connection ended or the bound
+  // passed first.
+  bool readUntil(const std::string& needle, size_t times = 1);
+  // Reads until the service closes the connection; false when the bound passed first.
+  bool readToEnd();
+  // One whole answer (headers and a Content-Length body) parsed from what arrived.
+  HttpResult response();
+  const std::string& received() const { return received_; }
+
+ private:
+  int readSome(std::chrono::steady_clock::time_point deadline);
+
+  int fd_ = -1;
+  std::string received_;
+};
+
+// Sends the bytes on a fresh connection and returns the answer.
+HttpResult rawRequest(int port, const std::string& bytes);
+
 // The service runs on a hand-moved clock that starts at the real time, so tests move time
 // instead of sleeping.
 class TestService {
@@ -89,6 +120,9 @@ class TestService {
 };
 
 inline Headers bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
+
+// "GET /api/mail/events…" as an EventSource sends it, with the extra header lines given.
+std::string streamRequest(const std::string& query, const std::string& headerLines = {});
 
 // The single-use state in the start page's form ("" when the page has none).
 std::string formState(const std::string& html);

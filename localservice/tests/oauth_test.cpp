@@ -22,7 +22,8 @@ TEST(OAuth, StatusReportsBothProviders) {
 }
 
 TEST(OAuth, TicketLeadsThroughTheStandInBackToTheInterface) {
-  TestService svc;
+  // The development server stands in for an interface on another origin.
+  TestService svc([](Config& c) { c.allowDevOrigin = true; });
   auto reg = svc.post("/api/users/register", {{"email", "ann@example.nl"},
                                               {"password", "geheim-123"},
                                               {"displayName", "<script>alert(1)</script> & Ann"}});
@@ -54,7 +55,9 @@ TEST(OAuth, TicketLeadsThroughTheStandInBackToTheInterface) {
   EXPECT_TRUE(contains(csp, "default-src 'none'"));
   EXPECT_TRUE(contains(csp, "form-action 'self' http://localhost:5175;"));
   EXPECT_TRUE(contains(csp, "frame-ancestors 'none'"));
-  EXPECT_EQ(page.header("Referrer-Policy"), "no-referrer");
+  // The ticket in the page's address never reaches another site; the page's own form names its
+  // origin, as state-changing requests must.
+  EXPECT_EQ(page.header("Referrer-Policy"), "same-origin");
   std::string state = formState(page.body);
   ASSERT_FALSE(state.empty());
 
@@ -154,7 +157,8 @@ TEST(OAuth, StartNeedsASignedInBrowserAndItsOwnState) {
 }
 
 TEST(OAuth, ReturnsOnlyToTheInterfacesOwnAddresses) {
-  TestService svc;
+  // The development server stands in for an interface on another origin.
+  TestService svc([](Config& c) { c.allowDevOrigin = true; });
   std::string token = svc.registerUser("return@example.nl");
   const std::string own = svc.origin();
   const std::string loopback = "http://127.0.0.1:" + std::to_string(svc.port());

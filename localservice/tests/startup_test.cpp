@@ -54,8 +54,16 @@ TEST(Config, FlagsThenEnvironmentThenDefaults) {
   }
   EXPECT_EQ(defaultOrigins(8787), (std::vector<std::string>{"http://localhost:8787",
                                                             "http://127.0.0.1:8787",
-                                                            "http://localhost:5175",
                                                             "tarvel-app://app"}));
+  EXPECT_EQ(defaultOrigins(8787, true), (std::vector<std::string>{"http://localhost:8787",
+                                                                  "http://127.0.0.1:8787",
+                                                                  "http://localhost:5175",
+                                                                  "tarvel-app://app"}));
+  EXPECT_TRUE(parseServeConfig({"--allow-dev-origin", "1"}, envFrom(home)).allowDevOrigin);
+  EXPECT_FALSE(parseServeConfig({}, envFrom(home)).allowDevOrigin);
+  EXPECT_EQ(parseServeConfig({}, envFrom({{"HOME", "/h"}, {"TARVEL_PUBLIC_URL", "https://m.nl/"}}))
+                .publicUrl,
+            "https://m.nl");
 }
 
 TEST(Config, SyncSwitches) {
@@ -88,7 +96,8 @@ TEST(Config, BadArgumentsAreRefused) {
        {std::vector<std::string>{"--port", "http"}, {"--port", "65536"}, {"--port", "-1"},
         {"--port"}, {"--nonsense", "1"}, {"stray"}, {"--port", "1", "--port", "2"},
         {"--password-hash", "slow"}, {"--sync-seconds", "ten"}, {"--sync-seconds", "1.2345"},
-        {"--sync-seconds", "-1"}, {"--sync-seconds", "86401"}, {"--sync-failure", "sometimes"}}) {
+        {"--sync-seconds", "-1"}, {"--sync-seconds", "86401"}, {"--sync-failure", "sometimes"},
+        {"--public-url", "ftp://x"}, {"--connections-per-client", "0"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     EXPECT_THROW(parseServeConfig(args, env), UsageError);
   }

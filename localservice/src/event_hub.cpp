@@ -1,0 +1,72 @@
+#include "event_hub.hpp"
+
+namespace tarvel::ls {
+
+std::string sseFrame(std::string_view event, const nlohmann::json& data) {
+  // dump() escapes newlines, so the data is always one line.
+  return "event: " + std::string(event) + "\ndata: " +
+         data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n\n";
+}
+
+EventHub::EventHub(const Clock& clock, std::chrono::milliseconds pingEvery)
+    : clock_(clock), pingEvery_(pingEvery), pinger_([this] { pingLoop(); }) {}
+
+EventHub::~EventHub() { stop(); }
+
+void EventHub::attach(std::int64_t userId, std::shared_ptr<EventSink> sink) {
+  std::string hello = sseFrame("hello", {{"at", isoTime(clock_.nowMs())}});
+  std::lock_guard lock(mutex_);
+  if (stopped_ || !sink->send(hello)) {
+    sink->end();
+    return;
+  }
+  streams_[userId].push_back(std::move(sink));
+}
+
+size_t EventHub::publish(std::int64_t userId, std::string_view event, const nlohmann::json& data) {
+  std::string frame = sseFrame(event, data);
+  std::lock_guard lock(mutex_);
+  auto it = streams_.find(userId);
+  if (it == streams_.end()) return 0;
+  auto& sinks = it->second;
+  // Streams that ended (client gone, too slow) are dropped here.
+  std::erase_if(sinks, [&](const auto& sink) { return !sink->send(frame); });
+  size_t reached = sinks.size();
+  if (sinks.empty()) streams_.erase(it);
+  return reached;
+}
+
+size_t EventHub::openStreams(std::int64_t userId) {
+  std::lock_guard lock(mutex_);
+  auto it = streams_.find(userId);
+  return it == streams_.end() ? 0 : it->second.size();
+}
+
+void EventHub::stop() {
+  std::map<std::int64_t, std::vector<std::shared_ptr<EventSink>>> open;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopped_) return;
+    stopped_ = true;
+    open.swap(streams_);
+  }
+  wake_.notify_all();
+  if (pinger_.joinable()) pinger_.join();
+  for (auto& [user, sinks] : open) {
+    for (auto& sink : sinks) sink->end();
+  }
+}
+
+void EventHub::pingLoop() {
+  std::unique_lock lock(mutex_);
+  while (!stopped_) {
+    if (wake_.wait_for(lock, pingEvery_, [this] { return stopped_; })) break;
+    std::string frame = sseFrame("ping", {{"at", isoTime(clock_.nowMs())}});
+    for (auto it = streams_.begin(); it != streams_.end();) {
+      std::erase_if(it->second, [&](const auto& sink) { return !sink->send(frame); });
+      it = it->second.empty() ? streams_.erase(it) : std::next(it);
+    }
+  }
+}
+
+}  // namespace tarvel::ls

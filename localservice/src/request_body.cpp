@@ -1,0 +1,113 @@
+#include "request_body.hpp"
+
+#include <httplib.h>
+
+#include <cctype>
+
+namespace tarvel::ls {
+
+namespace {
+
+ApiError badEncoding() {
+  return ApiError(400, "Het verzoek bevat tekst die geen geldige UTF-8 is.", "BAD_ENCODING");
+}
+
+ApiError tooDeep() {
+  return ApiError(400, "De JSON in het verzoek is te diep genest.", "BAD_JSON");
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    auto c = static_cast<unsigned char>(text[i]);
+    size_t extra;
+    std::uint32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (text.size() - i <= extra) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      auto cc = static_cast<unsigned char>(text[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF.
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+bool nestsDeeperThan(std::string_view json, size_t limit) {
+  size_t depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < json.size(); ++i) {
+    char c = json[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+json parseJsonBody(std::string_view body) {
+  if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return json::object();
+  if (nestsDeeperThan(body, kMaxJsonDepth)) throw tooDeep();
+  if (!isValidUtf8(body)) throw badEncoding();
+  json parsed = json::parse(body, nullptr, false);
+  if (parsed.is_discarded()) throw errors::badJson();
+  if (!parsed.is_object()) throw errors::notAnObject();
+  return parsed;
+}
+
+json parseFormBody(std::string_view body) {
+  httplib::Params fields;
+  httplib::detail::parse_query_text(std::string(body), fields);
+  json out = json::object();
+  for (const auto& [key, value] : fields) {
+    if (!isValidUtf8(key) || !isValidUtf8(value)) throw badEncoding();
+    out[key] = value;
+  }
+  return out;
+}
+
+bool isMediaType(std::string_view contentType, std::string_view type) {
+  auto end = contentType.find(';');
+  std::string_view name = contentType.substr(0, end);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+  while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+  if (name.size() != type.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(name[i])) != type[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace tarvel::ls

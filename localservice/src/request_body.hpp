@@ -1,0 +1,30 @@
+// Turning a request's body into the JSON object handlers read, within the limits every route
+// shares: a size the API needs, a nesting budget, and text that is valid UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "api.hpp"
+
+namespace tarvel::ls {
+
+// The largest body an API request may carry (attachments will get their own limit).
+inline constexpr size_t kMaxJsonBodyBytes = 1024 * 1024;
+// Deeper nesting is refused before parsing; the API's own bodies stay far below it.
+inline constexpr size_t kMaxJsonDepth = 64;
+
+bool isValidUtf8(std::string_view text);
+// Whether arrays and objects nest deeper than `limit` (strings are skipped).
+bool nestsDeeperThan(std::string_view json, size_t limit);
+
+// An empty or blank body is an empty object. Throws ApiError 400 otherwise when the body is not
+// a JSON object, nests too deep or is not UTF-8.
+json parseJsonBody(std::string_view body);
+// application/x-www-form-urlencoded fields as strings. Throws ApiError 400 on invalid UTF-8.
+json parseFormBody(std::string_view body);
+
+// Whether a Content-Type names this media type, ignoring case and parameters.
+bool isMediaType(std::string_view contentType, std::string_view type);
+
+}  // namespace tarvel::ls

@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "core/app_info.hpp"
+#include "core/arguments.hpp"
 #include "gtk/backend_gtk.hpp"
+#include "linux/event_sound.hpp"
 #include "linux/secret_store.hpp"
 
 namespace {
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
     }
   }
   options.host.start_urls = HostApp::deep_links_in(positional);
+  hide_deep_links(argc, argv);
   options.host.test_opener_file = env("TARVEL_HOST_TEST_OPENER");
   options.test_script = env("TARVEL_HOST_TEST_SCRIPT");
   options.test_result = env("TARVEL_HOST_TEST_RESULT");
@@ -92,8 +95,10 @@ int main(int argc, char** argv) {
   static SecretServiceStore secrets;
   options.host.services.updater = {service_origin + "/downloads/latest.json",
                                    setting("TARVEL_UPDATE_PUBKEY", TARVEL_UPDATE_PUBKEY_DEFAULT), kVersion,
-                                   options.executable};
+                                   options.executable, TARVEL_LOOPBACK_HTTP != 0};
   options.host.services.outside.service_origin = service_origin;
+  options.host.services.outside.allow_loopback_http = TARVEL_LOOPBACK_HTTP != 0;
+  options.service_origin = service_origin;
   options.host.services.credentials = &secrets;
   if (!options.test_script.empty() && options.test_result.empty()) fatal("TARVEL_HOST_TEST_SCRIPT needs TARVEL_HOST_TEST_RESULT");
 
@@ -103,6 +108,8 @@ int main(int argc, char** argv) {
   options.cache_dir = custom_data ? data_dir + "/cache" : std::string(g_get_user_cache_dir()) + "/" + kIdentifier;
   if (!make_private_dir(options.data_dir) || !make_private_dir(options.cache_dir))
     fatal("cannot create the data folder " + data_dir + ": " + g_strerror(errno));
+  static EventSoundPlayer sounds(options.cache_dir + "/sounds");
+  options.host.services.sounds = &sounds;
 
   // Failures here only affect the browser hand-off of the sign-in; start-up goes on.
   register_url_scheme();
@@ -122,6 +129,8 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // The window's class and application id match the desktop entry, which carries the icon.
+  g_set_prgname(kIdentifier);
   if (!gtk_init_check(&argc, &argv)) fatal("no display available (is DISPLAY or WAYLAND_DISPLAY set?)");
   try {
     return run_gtk_host(options, instance);

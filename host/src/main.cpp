@@ -2,7 +2,8 @@
 //   tarvel [--dev] [--data-dir DIR] [tarvel://...]
 // Test hooks (environment): TARVEL_HOST_TEST_OPENER=<file> records opened addresses instead of
 // launching them; TARVEL_HOST_TEST_SCRIPT / _RESULT / _SCREENSHOT run a script after boot;
-// TARVEL_HOST_TEST_DIALOG_BUTTON=<n> answers message dialogs with button n;
+// TARVEL_HOST_TEST_DIALOG_BUTTON=<n> answers message dialogs with button n (file dialogs: 0 accepts
+// the suggested absolute path, others cancel);
 // TARVEL_HOST_TEST_NOTIFICATIONS=<file> records desktop notifications instead of showing them.
 // Settings (environment, over the build's values): TARVEL_SERVICE_ORIGIN, TARVEL_UPDATE_PUBKEY,
 // TARVEL_INSTALL_DIR (the folder whose `tarvel` an update replaces; default: this executable).

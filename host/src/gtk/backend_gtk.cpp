@@ -123,6 +123,13 @@ class GtkBackend final : public Platform {
   }
 
   void file_dialog_impl(const FileDialog& d, std::function<void(std::optional<std::vector<std::string>>)> done) override {
+    if (options_.test_dialog_button >= 0) {
+      // Test mode: button 0 accepts the suggested absolute path, any other cancels.
+      std::optional<std::vector<std::string>> paths;
+      if (options_.test_dialog_button == 0 && !d.default_path.empty() && d.default_path[0] == '/')
+        paths = std::vector<std::string>{d.default_path};
+      return dispatch_impl([done = std::move(done), paths] { done(paths); });
+    }
     GtkFileChooserAction action = d.save ? GTK_FILE_CHOOSER_ACTION_SAVE
                                  : d.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                : GTK_FILE_CHOOSER_ACTION_OPEN;

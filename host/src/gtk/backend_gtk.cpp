@@ -43,7 +43,7 @@ class GtkBackend final : public Platform {
  public:
   GtkBackend(const GtkHostOptions& options, SingleInstance& instance)
       : options_(options), instance_(instance), app_(*this, options.host), assets_(generated::interface_assets()),
-        content_policy_(content_security_policy(options.service_origin)) {}
+        content_policy_(content_security_policy(built_in_policy(), options.service_origin)) {}
 
   int run() {
     if (assets_.size() == 0 && !options_.host.dev)

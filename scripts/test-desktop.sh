@@ -14,9 +14,12 @@ if [ "${1:-}" != "--inside-xvfb" ]; then
 fi
 
 work=$(mktemp -d /tmp/tarvel-desktop.XXXXXX)
-mkdir -p test-artifacts "$work/xdg-data" "$work/xdg-config" "$work/run"
+mkdir -p test-artifacts "$work/xdg-data" "$work/xdg-config" "$work/xdg-cache" "$work/run"
 chmod 700 "$work/run"
-export XDG_DATA_HOME=$work/xdg-data XDG_CONFIG_HOME=$work/xdg-config XDG_RUNTIME_DIR=$work/run
+# An empty cache every run: the first start on a fresh machine (no media registry yet) is the one
+# that must work.
+export XDG_DATA_HOME=$work/xdg-data XDG_CONFIG_HOME=$work/xdg-config XDG_CACHE_HOME=$work/xdg-cache
+export XDG_RUNTIME_DIR=$work/run
 export WEBKIT_DISABLE_COMPOSITING_MODE=1 LIBGL_ALWAYS_SOFTWARE=1
 export TARVEL_HOST_TEST_OPENER=$work/opened.txt TARVEL_HOST_TEST_DIALOG_BUTTON=0
 data=$work/data
@@ -56,11 +59,12 @@ wait_for "$work/result.json" 30
 kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
 pid=""
 
-echo "desktop test: second run (stored data kept)"
+echo "desktop test: second run (stored data kept; a sign-in address on the command line)"
 TARVEL_HOST_TEST_SCRIPT=$root/host/tests/desktop/storage.js TARVEL_HOST_TEST_RESULT=$work/storage.json \
-  "$bin" --data-dir "$data" >"$work/host.log" 2>&1 &
+  "$bin" --data-dir "$data" 'tarvel://auth?token=code-in-argv&state=s-2' >"$work/host.log" 2>&1 &
 pid=$!
 wait_for "$work/storage.json" 60
+tr '\0' ' ' </proc/$pid/cmdline >"$work/cmdline.txt"
 
 WORK=$work LINK=$link VERSION=$version node - <<'JS'
 const fs = require("fs");
@@ -72,11 +76,16 @@ const entry = fs.readFileSync(`${work}/xdg-data/applications/com.tarvel.app.desk
 const mimeapps = fs.readFileSync(`${work}/xdg-config/mimeapps.list`, "utf8");
 const stored = JSON.parse(fs.readFileSync(`${work}/storage.json`, "utf8"));
 const shot = fs.statSync("test-artifacts/desktop-window.png").size;
+const cmdline = fs.readFileSync(`${work}/cmdline.txt`, "utf8");
+const icon = `${work}/xdg-data/icons/hicolor/256x256/apps/com.tarvel.app.png`;
 const checks = [
   ["page served from the internal origin", r.origin === "tarvel-app://app", r.origin],
   ["interface booted (engine ready)", r.engine === "ready", r.engine],
   ["bridge round trip (plugin:app|version)", r.version === process.env.VERSION, r.version],
   ["unknown command refused", r.unknown === 'command "plugin:fs|read_file" is not allowed', r.unknown],
+  ["save_file refused a path the save dialog did not return",
+    r.notChosen === `save_file writes only to a file just chosen in the save dialog: "${work}/saved.bin"`, r.notChosen],
+  ["save dialog returned the chosen path", r.chosen === `${work}/saved.bin`, r.chosen],
   ["save_file answered null", r.save === null, r.save],
   ["save_file wrote the exact bytes", JSON.stringify(saved) === "[0,1,2,10,13,127,128,200,254,255]", saved],
   ["value 256 refused with the argument error", /argument "contents"/.test(r.badSave) && !fs.existsSync(`${work}/saved.bin.bad`), r.badSave],
@@ -100,6 +109,11 @@ const checks = [
     stored.theme === "dark" && stored.density === "compact" && stored.accent === "#f97316", stored],
   ["stored language applied at the next start", stored.lang === "en", stored.lang],
   ["screenshot saved", shot > 1000, shot],
+  ["inline script refused by the interface's content policy", r.inlineScript === "blocked", r.inlineScript],
+  ["sign-in address wiped from the command line",
+    !cmdline.includes("code-in-argv") && cmdline.includes("--data-dir"), cmdline],
+  ["application icon installed (hicolor)", fs.existsSync(icon) && fs.statSync(icon).size > 1000, icon],
+  ["desktop entry names the icon", entry.includes("\nIcon=com.tarvel.app\n"), entry],
 ];
 let failed = 0;
 for (const [name, ok, got] of checks) {
@@ -210,7 +224,7 @@ const checks = [
   ["notification shown under the program's name and icon",
     notices.some((n) => n.title === "Nieuwe mail" && n.body === "Van An de Vries" && n.app === "Tarvel" && n.icon.endsWith(".png")),
     notices],
-  ["sound may play without a click", same.audio !== "NotAllowedError", same.audio],
+  ["sound cue answered by the host", same.sound === "played" || /^no sound could be played/.test(same.sound), same.sound],
   ["tampered installer refused", /^the update was refused: the signature does not match the file/.test(tampered.install),
     tampered.install],
   ["tampered installer: program kept running", tampered.stillRunning === process.env.VERSION, tampered.stillRunning],

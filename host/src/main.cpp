@@ -2,7 +2,8 @@
 //   tarvel [--dev] [--data-dir DIR] [tarvel://...]
 // Test hooks (environment): TARVEL_HOST_TEST_OPENER=<file> records opened addresses instead of
 // launching them; TARVEL_HOST_TEST_SCRIPT / _RESULT / _SCREENSHOT run a script after boot;
-// TARVEL_HOST_TEST_DIALOG_BUTTON=<n> answers message dialogs with button n;
+// TARVEL_HOST_TEST_DIALOG_BUTTON=<n> answers message dialogs with button n (file dialogs: 0 accepts
+// the suggested absolute path, others cancel);
 // TARVEL_HOST_TEST_NOTIFICATIONS=<file> records desktop notifications instead of showing them.
 // Settings (environment, over the build's values): TARVEL_SERVICE_ORIGIN, TARVEL_UPDATE_PUBKEY,
 // TARVEL_INSTALL_DIR (the folder whose `tarvel` an update replaces; default: this executable).
@@ -19,7 +20,9 @@
 #include <vector>
 
 #include "core/app_info.hpp"
+#include "core/arguments.hpp"
 #include "gtk/backend_gtk.hpp"
+#include "linux/event_sound.hpp"
 #include "linux/secret_store.hpp"
 
 namespace {
@@ -78,6 +81,7 @@ int main(int argc, char** argv) {
     }
   }
   options.host.start_urls = HostApp::deep_links_in(positional);
+  hide_deep_links(argc, argv);
   options.host.test_opener_file = env("TARVEL_HOST_TEST_OPENER");
   options.test_script = env("TARVEL_HOST_TEST_SCRIPT");
   options.test_result = env("TARVEL_HOST_TEST_RESULT");
@@ -92,8 +96,10 @@ int main(int argc, char** argv) {
   static SecretServiceStore secrets;
   options.host.services.updater = {service_origin + "/downloads/latest.json",
                                    setting("TARVEL_UPDATE_PUBKEY", TARVEL_UPDATE_PUBKEY_DEFAULT), kVersion,
-                                   options.executable};
+                                   options.executable, TARVEL_LOOPBACK_HTTP != 0};
   options.host.services.outside.service_origin = service_origin;
+  options.host.services.outside.allow_loopback_http = TARVEL_LOOPBACK_HTTP != 0;
+  options.service_origin = service_origin;
   options.host.services.credentials = &secrets;
   if (!options.test_script.empty() && options.test_result.empty()) fatal("TARVEL_HOST_TEST_SCRIPT needs TARVEL_HOST_TEST_RESULT");
 
@@ -103,6 +109,8 @@ int main(int argc, char** argv) {
   options.cache_dir = custom_data ? data_dir + "/cache" : std::string(g_get_user_cache_dir()) + "/" + kIdentifier;
   if (!make_private_dir(options.data_dir) || !make_private_dir(options.cache_dir))
     fatal("cannot create the data folder " + data_dir + ": " + g_strerror(errno));
+  static EventSoundPlayer sounds(options.cache_dir + "/sounds");
+  options.host.services.sounds = &sounds;
 
   // Failures here only affect the browser hand-off of the sign-in; start-up goes on.
   register_url_scheme();
@@ -122,6 +130,8 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // The window's class and application id match the desktop entry, which carries the icon.
+  g_set_prgname(kIdentifier);
   if (!gtk_init_check(&argc, &argv)) fatal("no display available (is DISPLAY or WAYLAND_DISPLAY set?)");
   try {
     return run_gtk_host(options, instance);

@@ -27,4 +27,5 @@ TEST(DesktopEntry, RegistersTheSchemeForTheExecutable) {
   EXPECT_NE(text.find("\nMimeType=x-scheme-handler/tarvel;\n"), std::string::npos);
   EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
   EXPECT_NE(text.find("\nName=Tarvel\n"), std::string::npos);
+  EXPECT_NE(text.find("\nIcon=com.tarvel.app\n"), std::string::npos);  // the installed hicolor icon
 }

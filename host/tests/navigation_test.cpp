@@ -56,3 +56,23 @@ TEST(Url, Origins) {
   EXPECT_EQ(origin_of("about:blank"), "null");
   EXPECT_EQ(origin_of(""), "null");
 }
+
+TEST(Navigation, MailtoPassesOnlyAddressesAndMessageFields) {
+  struct Row {
+    const char* url;
+    const char* passed;
+  };
+  const Row rows[] = {
+      {"mailto:a@b.nl", "mailto:a@b.nl"},
+      {"mailto:a@b.nl?subject=Hoi&body=Tot%20zo", "mailto:a@b.nl?subject=Hoi&body=Tot%20zo"},
+      {"mailto:?to=a@b.nl&CC=c@d.nl&bcc=e@f.nl", "mailto:?to=a@b.nl&CC=c@d.nl&bcc=e@f.nl"},
+      {"mailto:a@b.nl?attach=/home/u/.ssh/id_rsa&subject=x", "mailto:a@b.nl?subject=x"},
+      {"mailto:a@b.nl?subject=x&attachment=file:///etc/passwd", "mailto:a@b.nl?subject=x"},
+      {"mailto:a@b.nl?%61ttach=/etc/shadow&body=b", "mailto:a@b.nl?body=b"},
+      {"mailto:a@b.nl?in-reply-to=%3Cx%3E&x-header=1", "mailto:a@b.nl"},
+      {"MAILTO:a@b.nl?Subject=x#frag", "MAILTO:a@b.nl?Subject=x"},
+      {"mailto:a@b.nl?&&subject&body=", "mailto:a@b.nl?subject&body="},
+      {"https://example.com/?attach=x", "https://example.com/?attach=x"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(tarvel::host::mailto_passed_on(row.url), row.passed) << row.url;
+}

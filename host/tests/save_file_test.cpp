@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -28,10 +29,20 @@ class SaveFile : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  json save(const json& args) {
+  json call(const std::string& cmd, const json& args) {
     ReplyBox box;
-    app.handle_message("tarvel-app://app", json{{"id", 1}, {"cmd", "save_file"}, {"args", args}}.dump(), box.sender());
+    app.handle_message("tarvel-app://app", json{{"id", 1}, {"cmd", cmd}, {"args", args}}.dump(), box.sender());
     return box.wait();
+  }
+  // The user picks `path` in the save dialog.
+  json choose(const std::string& path) {
+    platform.file_answer = std::vector<std::string>{path};
+    return call("plugin:dialog|save", json::object());
+  }
+  // The interface's way: the dialog first, then the write to the path it returned.
+  json save(const json& args) {
+    if (args.contains("path") && args["path"].is_string()) choose(args["path"].get<std::string>());
+    return call("save_file", args);
   }
   static std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -125,4 +136,35 @@ TEST_F(SaveFile, FollowsASymbolicLink) {
   EXPECT_EQ(save({{"path", (dir / "link.txt").string()}, {"contents", {110, 105, 101, 117, 119}}})["ok"], true);
   EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
   EXPECT_EQ(read(real), "nieuw");
+}
+
+TEST_F(SaveFile, WritesOnlyWhereTheSaveDialogJustPointed) {
+  auto chosen = dir / "chosen.txt", other = dir / "other.txt";
+  const std::string refusal = "save_file writes only to a file just chosen in the save dialog: \"";
+  struct Row {
+    const char* name;
+    std::function<void()> before;
+    fs::path target;
+    bool allowed;
+  };
+  const std::vector<Row> rows{
+      {"no dialog", [] {}, other, false},
+      {"another path than the dialog returned", [&] { choose(chosen.string()); }, other, false},
+      {"the returned path", [] {}, chosen, true},
+      {"the same path a second time", [] {}, chosen, false},
+      {"a cancelled dialog", [&] { platform.file_answer.reset(); call("plugin:dialog|save", json::object()); }, chosen, false},
+      {"a path the open dialog returned", [&] {
+         platform.file_answer = std::vector<std::string>{other.string()};
+         call("plugin:dialog|open", json::object());
+       }, other, false},
+      {"a choice made before the page changed", [&] { choose(chosen.string()); app.page_changed(); }, chosen, false},
+  };
+  for (const Row& r : rows) {
+    r.before();
+    json reply = call("save_file", {{"path", r.target.string()}, {"contents", {49}}});
+    EXPECT_EQ(reply["ok"], r.allowed) << r.name << " -> " << reply;
+    if (!r.allowed) EXPECT_EQ(reply["error"], refusal + r.target.string() + "\"") << r.name;
+  }
+  EXPECT_FALSE(fs::exists(other));
+  EXPECT_EQ(read(chosen), "1");
 }

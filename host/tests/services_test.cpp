@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "core/host_app.hpp"
 #include "fake_platform.hpp"
@@ -63,9 +65,39 @@ TEST(Services, Credentials) {
             "no credential store is available on this system");
 }
 
+// A locked keyring can leave a request unanswered for as long as nobody types the password.
+TEST(Services, CredentialStoreThatDoesNotAnswerTimesOut) {
+  struct Hung : CredentialStore {
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+    SecretResult wait() {
+      std::unique_lock l(m);
+      cv.wait(l, [&] { return released; });
+      return {std::string("late"), std::nullopt};
+    }
+    SecretResult get(const std::string&) override { return wait(); }
+    SecretResult set(const std::string&, const std::string&) override { return wait(); }
+    SecretResult remove(const std::string&) override { return wait(); }
+  };
+  auto store = std::make_shared<Hung>();  // outlives the worker that is still waiting on it
+  FakePlatform platform;
+  HostApp app(platform, {.services = {.credentials = store.get(), .credential_timeout_ms = 50}});
+  for (const char* cmd : {"get_secret", "delete_secret"})
+    EXPECT_EQ(invoke(app, cmd, {{"name", "session-token"}})["error"],
+              "the system credential store did not answer: no answer within 50 ms (is it locked?)")
+        << cmd;
+  {
+    std::lock_guard l(store->m);
+    store->released = true;
+  }
+  store->cv.notify_all();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the late answers find their replies settled
+}
+
 TEST(Services, OutsideFetchRefusals) {
   FakePlatform platform;
-  HostApp app(platform, {.services = {.outside = {.service_origin = "http://localhost:8787"}}});
+  HostApp app(platform, {.services = {.outside = {.service_origin = "http://localhost:8787", .allow_loopback_http = true}}});
   struct Row {
     json args;
     const char* error_start;
@@ -87,6 +119,10 @@ TEST(Services, OutsideFetchRefusals) {
     EXPECT_EQ(reply["ok"], false) << r.args;
     EXPECT_TRUE(reply.value("error", "").starts_with(r.error_start)) << r.args << " -> " << reply;
   }
+  // Release builds: plain http to this computer is refused too.
+  HostApp release(platform, {.services = {.outside = {.service_origin = "http://localhost:8787"}}});
+  EXPECT_EQ(invoke(release, "outside_fetch", {{"url", "http://127.0.0.1:9/feed.ics"}})["error"],
+            "only https addresses may be requested: \"http://127.0.0.1:9/feed.ics\"");
   HostApp remote(platform, {.services = {.outside = {.service_origin = "https://api.tarvel.example"}}});
   EXPECT_TRUE(invoke(remote, "outside_fetch", {{"url", "https://API.tarvel.example:8443/x"}})["error"]
                   .get<std::string>()
@@ -106,7 +142,8 @@ TEST(Services, OutsideFetchAnswers) {
     return CannedResponse{404, "X-Reason: none\r\n", "{\"error\":\"not found\"}"};
   });
   FakePlatform platform;
-  HostApp app(platform, {.services = {.outside = {.service_origin = "http://localhost:8787", .max_bytes = 64 * 1024}}});
+  HostApp app(platform, {.services = {.outside = {.service_origin = "http://localhost:8787", .max_bytes = 64 * 1024,
+                                                  .allow_loopback_http = true}}});
 
   auto missing = invoke(app, "outside_fetch", {{"url", server.url("/nothing")}});
   ASSERT_EQ(missing["ok"], true) << missing;

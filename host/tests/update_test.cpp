@@ -166,10 +166,12 @@ TEST_F(UpdaterFlow, CheckDownloadInstall) {
   LoopbackServer server([&](const std::string& head) {
     if (head.starts_with("GET /downloads/latest.json")) return CannedResponse{200, "", manifest};
     if (head.starts_with("GET /tarvel-9.9.9-tampered")) return CannedResponse{200, "", file + "#"};
+    if (head.starts_with("GET /tarvel-0.4.0")) return CannedResponse{200, "", fixture("installer-0.4.0.bin")};
+    if (head.starts_with("GET /elsewhere")) return CannedResponse{302, "Location: http://example.com/tarvel\r\n", ""};
     if (head.starts_with("GET /tarvel-9.9.9")) return CannedResponse{installer_status, "", installer_status == 200 ? file : "gone"};
     return CannedResponse{404, "", ""};
   });
-  UpdaterSettings s{server.url("/downloads/latest.json"), base64(fixture("key.pub")), "0.4.5", exe.string()};
+  UpdaterSettings s{server.url("/downloads/latest.json"), base64(fixture("key.pub")), "0.4.5", exe.string(), true};
 
   manifest = R"({"version":"0.4.5","url":")" + server.url("/tarvel-9.9.9") + R"(","signature":")" + signature + R"("})";
   EXPECT_TRUE(std::holds_alternative<NoUpdate>(check_for_update(s)));
@@ -190,11 +192,42 @@ TEST_F(UpdaterFlow, CheckDownloadInstall) {
   EXPECT_EQ(std::get<std::string>(download_update(s, wrong)), "the update was refused: the signature does not match the file");
   EXPECT_EQ(installed(), "old");
 
+  // Signed builds offered as something they are not: an older version (a downgrade), another
+  // platform's build, or a redirect away from the allowed addresses.
+  struct Refusal {
+    const char* name;
+    std::string url, signature, error;
+  };
+  const std::vector<Refusal> refusals{
+      {"older signed build", server.url("/tarvel-0.4.0"), base64(fixture("installer-0.4.0.minisig")),
+       "the update was refused: its signature is for \"tarvel 0.4.0 linux-x86_64\", not for version 9.9.9 on linux-x86_64"},
+      {"other platform's build", server.url("/tarvel-9.9.9"), base64(fixture("other-platform.minisig")),
+       "the update was refused: its signature is for \"tarvel 9.9.9 linux-aarch64\", not for version 9.9.9 on linux-x86_64"},
+      {"redirect to plain http elsewhere", server.url("/elsewhere"), signature,
+       "Download request failed: only https addresses may be requested (http only on this computer): \"http://example.com/tarvel\""},
+  };
+  for (const Refusal& r : refusals) {
+    UpdateOffer bad = offer;
+    bad.url = r.url;
+    bad.signature = r.signature;
+    auto refused = download_update(s, bad);
+    ASSERT_TRUE(std::holds_alternative<std::string>(refused)) << r.name;
+    EXPECT_EQ(std::get<std::string>(refused), r.error) << r.name;
+  }
+  EXPECT_EQ(installed(), "old");
+
   auto got = download_update(s, offer);
   ASSERT_TRUE(std::holds_alternative<VerifiedInstaller>(got));
   EXPECT_EQ(install_update(s, std::get<VerifiedInstaller>(got)), std::nullopt);
   EXPECT_EQ(installed(), file);
   EXPECT_TRUE((std::filesystem::status(exe).permissions() & std::filesystem::perms::owner_exec) != std::filesystem::perms::none);
+
+  s.allow_loopback_http = false;  // a release build: plain http is never an update source
+  EXPECT_EQ(std::get<std::string>(check_for_update(s)),
+            "the update manifest could not be fetched: only https addresses may be requested: \"" + s.endpoint + "\"");
+  EXPECT_EQ(std::get<std::string>(download_update(s, offer)),
+            "Download request failed: only https addresses may be requested: \"" + offer.url + "\"");
+  s.allow_loopback_http = true;
 
   s.public_key = "";
   EXPECT_EQ(std::get<std::string>(check_for_update(s)), "updates are off: this build has no update public key");

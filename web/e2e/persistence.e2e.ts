@@ -54,6 +54,22 @@ describe("offline worker", () => {
     await expect(
       page.evaluate(() => navigator.serviceWorker.controller?.scriptURL),
     ).resolves.toMatch(/\/sw\.js$/);
+
+    // Only the shell and the build's hashed files are kept, never an address with a query (a
+    // one-time sign-in code) or a download.
+    await page.goto(`${serviceUrl()}/?lt=e2e-code`);
+    await page.waitForSelector('html[data-engine="ready"]');
+    await page.evaluate(() => fetch("/downloads/latest.json").catch(() => undefined));
+    const kept = await page.evaluate(async () => {
+      const urls: string[] = [];
+      for (const name of await caches.keys())
+        for (const request of await (await caches.open(name)).keys()) urls.push(request.url);
+      return urls.map((u) => new URL(u).pathname + new URL(u).search);
+    });
+    expect(kept).toContain("/");
+    expect(kept.some((u) => /^\/assets\/index-[\w-]+\.js$/.test(u))).toBe(true);
+    expect(kept.filter((u) => u !== "/" && !u.startsWith("/assets/"))).toEqual([]);
+    expect(kept.filter((u) => u.includes("?"))).toEqual([]);
   });
 });
 

@@ -200,7 +200,7 @@ describe("browser sign-in for the desktop program", () => {
   it.each([
     ["signing in", "login"],
     ["registering", "register"],
-  ] as const)("hands the token back with the state after %s", async (_case, mode) => {
+  ] as const)("hands a one-time code back with the state after %s", async (_case, mode) => {
     const email = mode === "login" ? await existingAccount() : newAddress();
     const app = await openApp("/desktop-login?state=st4te");
     const { page } = app;
@@ -220,12 +220,22 @@ describe("browser sign-in for the desktop program", () => {
     const address = new URL((await handBack).url());
     expect(`${address.protocol}//${address.host}`).toBe("tarvel://auth");
     expect(address.searchParams.get("state")).toBe("st4te");
-    const token = address.searchParams.get("token") ?? "";
-    await expect(storedToken(page)).resolves.toBe(token);
+    const code = address.searchParams.get("token") ?? "";
+    // The browser keeps no session: the address carries a code the program trades once.
+    await expect(storedToken(page)).resolves.toBeNull();
+    const exchange = () =>
+      fetch(`${serviceUrl()}/api/users/login-token`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify({ token: code, state: "st4te" }),
+      });
+    const first = (await (await exchange()).json()) as { token: string };
+    expect(first.token).not.toBe(code);
     const me = await fetch(`${serviceUrl()}/api/users/me`, {
-      headers: { Authorization: `Bearer ${token}` },
+      headers: { Authorization: `Bearer ${first.token}` },
     });
     expect(((await me.json()) as { user: { email: string } }).user.email).toBe(email);
+    expect((await exchange()).status).toBe(401);
 
     await page.getByText("Inloggen gelukt — je kunt terug naar de Tarvel-app.").waitFor();
     const again = page.waitForRequest((request) => request.url().startsWith("tarvel://"));

@@ -1,20 +1,30 @@
 /* global self, caches, clients, fetch, Response, URL */
-// Offline shell of the web deployment: the interface's own files come from the network when it
-// answers and from the last good copy when it does not. Service data never passes through here.
+// Offline shell of the web deployment: the page itself and the build's hashed files come from the
+// network when it answers and from the last good copy when it does not. Nothing else is kept:
+// service data, downloads and addresses with a query (a one-time sign-in code, for one) never
+// reach the cache.
 
-const VERSION = "tarvel-v3";
+const VERSION = "tarvel-v4";
 const SHELL_CACHE = `${VERSION}-shell`;
-const SHELL_FILES = ["/", "/index.html", "/favicon.svg"];
-const SERVICE_PREFIXES = ["/api/", "/auth/", "/users/", "/mail/", "/webhooks/"];
+const SHELL_KEY = "/";
+const NOTIFICATION_ICON = "/icon-192.png";
+const NEVER_CACHED = [
+  "/api/",
+  "/auth/",
+  "/users/",
+  "/mail/",
+  "/webhooks/",
+  "/downloads/",
+  "/health",
+];
+// Vite's output: /assets/<name>-<content hash>.<ext>; a new build has new names.
+const HASHED_ASSET = /^\/assets\/[^/]+-[A-Za-z0-9_-]{8,}\.[a-z0-9]+$/;
 
 self.addEventListener("install", (event) => {
   event.waitUntil(
     caches
       .open(SHELL_CACHE)
-      .then((cache) =>
-        // One missing file must not keep the others out of the cache.
-        Promise.all(SHELL_FILES.map((path) => cache.add(path).catch(() => undefined))),
-      )
+      .then((cache) => cache.add(SHELL_KEY))
       .catch(() => undefined)
       .then(() => self.skipWaiting()),
   );
@@ -34,29 +44,44 @@ self.addEventListener("activate", (event) => {
   );
 });
 
-function passesUntouched(request) {
-  if (request.method !== "GET") return true;
+/**
+ * Where a request's answer is kept: a hashed file under its path, a page of the interface as the
+ * shell; null leaves the request to the network untouched.
+ */
+function cacheKey(request) {
+  if (request.method !== "GET") return null;
   const url = new URL(request.url);
-  if (url.origin !== self.location.origin) return true;
-  return url.pathname === "/health" || SERVICE_PREFIXES.some((p) => url.pathname.startsWith(p));
+  if (url.origin !== self.location.origin) return null;
+  if (NEVER_CACHED.some((p) => url.pathname.startsWith(p))) return null;
+  if (HASHED_ASSET.test(url.pathname)) return url.pathname;
+  return request.mode === "navigate" ? SHELL_KEY : null;
 }
 
-async function networkFirst(event) {
+/** Only the plain shell address refreshes the shell; an address with a query is never stored. */
+function storable(request, key) {
+  const url = new URL(request.url);
+  return (
+    url.search === "" &&
+    (key !== SHELL_KEY || url.pathname === "/" || url.pathname === "/index.html")
+  );
+}
+
+async function networkFirst(event, key) {
   const { request } = event;
   try {
     const response = await fetch(request);
-    if (response.ok) {
+    if (response.ok && storable(request, key)) {
       const copy = response.clone();
       event.waitUntil(
         caches
           .open(SHELL_CACHE)
-          .then((cache) => cache.put(request, copy))
+          .then((cache) => cache.put(key, copy))
           .catch(() => undefined),
       );
     }
     return response;
   } catch {
-    const cached = await caches.match(request).catch(() => undefined);
+    const cached = await caches.match(key).catch(() => undefined);
     return (
       cached ??
       new Response("Offline", {
@@ -69,8 +94,9 @@ async function networkFirst(event) {
 }
 
 self.addEventListener("fetch", (event) => {
-  if (passesUntouched(event.request)) return;
-  event.respondWith(networkFirst(event));
+  const key = cacheKey(event.request);
+  if (key === null) return;
+  event.respondWith(networkFirst(event, key));
 });
 
 function pushContent(event) {
@@ -106,8 +132,8 @@ self.addEventListener("push", (event) => {
   event.waitUntil(
     self.registration.showNotification(title, {
       body,
-      icon: "/favicon.svg",
-      badge: "/favicon.svg",
+      icon: NOTIFICATION_ICON,
+      badge: NOTIFICATION_ICON,
       data: { url },
     }),
   );

@@ -1,5 +1,7 @@
 #include "core/desktop_entry.hpp"
 
+#include "core/app_info.hpp"
+
 namespace tarvel::host {
 
 std::string desktop_exec_quote(std::string_view arg) {
@@ -31,6 +33,7 @@ std::string desktop_entry_text(std::string_view executable) {
          "Name=Tarvel\n"
          "Comment=Mail with an assistant\n"
          "Exec=" + desktop_exec_quote(executable) + " %u\n"
+         "Icon=" + kIdentifier + "\n"
          "Terminal=false\n"
          "NoDisplay=true\n"
          "StartupNotify=true\n"

@@ -100,7 +100,10 @@ void HostApp::handle_message(const std::string& origin, const std::string& messa
   bridge_.handle(origin, message, std::move(send));
 }
 
-void HostApp::page_changed() { listeners_.clear(); }
+void HostApp::page_changed() {
+  listeners_.clear();
+  save_choices_.clear();
+}
 
 bool HostApp::emit(const std::string& event, const json& payload) {
   if (!bridge_.origin_allowed(platform_.current_origin())) return false;
@@ -123,7 +126,8 @@ bool HostApp::record(const std::string& line) {
   return static_cast<bool>(out);
 }
 
-bool HostApp::open_external(const std::string& url) {
+bool HostApp::open_external(const std::string& address) {
+  std::string url = mailto_passed_on(address);
   if (!options_.test_opener_file.empty()) return record(url);
   return platform_.open_uri(url);
 }
@@ -134,6 +138,9 @@ void HostApp::register_commands() {
 
   b.add("save_file", {{"path", T::string}, {"contents", T::byte_list}}, [this](const json& args, Reply reply) {
     auto path = args["path"].get<std::string>();
+    // A page must not write wherever it likes: only where the user just pointed, once.
+    if (!save_choices_.erase(path))
+      return reply.fail("save_file writes only to a file just chosen in the save dialog: \"" + path + "\"");
     auto bytes = args["contents"].get<std::vector<std::uint8_t>>();
     // Large files must not stall the window; the answer goes back on the UI thread.
     std::thread([this, path = std::move(path), bytes = std::move(bytes), reply]() {
@@ -177,8 +184,9 @@ void HostApp::register_commands() {
             if (!d) return reply.fail(std::string("invalid argument \"options\" for command \"plugin:dialog|") +
                                       (save ? "save" : "open") + "\"");
             bool many = d->multiple;
-            platform_.file_dialog(*d, [reply, many](std::optional<std::vector<std::string>> paths) {
+            platform_.file_dialog(*d, [this, reply, many, save](std::optional<std::vector<std::string>> paths) {
               if (!paths || paths->empty()) return reply.ok(nullptr);
+              if (save) save_choices_.insert(paths->front());
               many ? reply.ok(*paths) : reply.ok(paths->front());
             });
           });

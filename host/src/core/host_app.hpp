@@ -54,6 +54,7 @@ class HostApp {
   HostServices services_;
   std::vector<std::string> current_links_;
   std::map<std::string, std::set<long long>> listeners_;
+  std::set<std::string> save_choices_;  // paths the save dialog returned, each good for one save_file
   long long next_listener_ = 1;
 };
 

@@ -1,5 +1,7 @@
 #include "core/host_services.hpp"
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace tarvel::host {
@@ -22,9 +24,18 @@ void HostServices::in_background(Work work, Done done) {
   }).detach();
 }
 
+namespace {
+
+std::string duration_text(long ms) {
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+}  // namespace
+
 void HostServices::register_commands(Bridge& b) {
   register_updater(b);
   register_credentials(b);
+  register_sounds(b);
   b.add("outside_fetch",
         {{"url", ArgType::string}, {"method", ArgType::string, false}, {"headers", ArgType::object, false},
          {"body", ArgType::string, false}},
@@ -106,10 +117,38 @@ void HostServices::register_credentials(Bridge& b) {
     if (!valid_secret_name(name)) return reply.fail("invalid secret name \"" + name + "\"");
     CredentialStore* store = options_.credentials;
     if (!store) return reply.fail("no credential store is available on this system");
-    in_background([store, name, args, op] { return op(*store, name, args); }, [reply](SecretResult r) {
-      if (r.error) return reply.fail(*r.error);
-      r.value ? reply.ok(*r.value) : reply.ok(nullptr);
-    });
+    // Whichever comes first answers: the store, or the time limit. A late answer is dropped.
+    struct Race {
+      std::mutex m;
+      std::condition_variable cv;
+      bool settled = false;
+    };
+    auto race = std::make_shared<Race>();
+    auto settle = [race] {
+      std::lock_guard lock(race->m);
+      return !std::exchange(race->settled, true);
+    };
+    Platform& platform = platform_;
+    std::thread([&platform, store, name, args, op, reply, race, settle] {
+      SecretResult r = op(*store, name, args);
+      if (!settle()) return;
+      race->cv.notify_all();
+      platform.dispatch([reply, r] {
+        if (r.error) return reply.fail(*r.error);
+        r.value ? reply.ok(*r.value) : reply.ok(nullptr);
+      });
+    }).detach();
+    std::thread([&platform, reply, race, settle, limit = options_.credential_timeout_ms] {
+      {
+        std::unique_lock lock(race->m);
+        if (race->cv.wait_for(lock, std::chrono::milliseconds(limit), [&] { return race->settled; })) return;
+      }
+      if (!settle()) return;
+      platform.dispatch([reply, limit] {
+        reply.fail("the system credential store did not answer: no answer within " + duration_text(limit) +
+                   " (is it locked?)");
+      });
+    }).detach();
   };
   b.add("get_secret", {{"name", T::string}}, [run](const json& args, Reply reply) {
     run(args, std::move(reply), [](CredentialStore& s, const std::string& n, const json&) { return s.get(n); });
@@ -127,6 +166,17 @@ void HostServices::register_credentials(Bridge& b) {
       r.value.reset();
       return r;
     });
+  });
+}
+
+void HostServices::register_sounds(Bridge& b) {
+  b.add("play_sound", {{"tones", ArgType::any}}, [this](const json& args, Reply reply) {
+    auto tones = tones_from(args["tones"]);
+    if (auto* why = std::get_if<std::string>(&tones)) return reply.fail(*why);
+    SoundPlayer* player = options_.sounds;
+    if (!player) return reply.fail("no sound could be played: this system has no sound output");
+    in_background([player, tones = std::get<std::vector<Tone>>(std::move(tones))] { return player->play(render_wav(tones)); },
+                  [reply](std::optional<std::string> error) { error ? reply.fail(*error) : reply.ok(nullptr); });
   });
 }
 

@@ -9,6 +9,7 @@
 #include "core/credentials.hpp"
 #include "core/outside_fetch.hpp"
 #include "core/platform.hpp"
+#include "core/sound.hpp"
 #include "core/updater.hpp"
 
 namespace tarvel::host {
@@ -17,6 +18,9 @@ struct ServiceOptions {
   UpdaterSettings updater;
   OutsidePolicy outside;
   CredentialStore* credentials = nullptr;  // nullptr: no store answers on this system
+  // A locked or hung credential store must not keep the interface waiting.
+  long credential_timeout_ms = 5000;
+  SoundPlayer* sounds = nullptr;  // nullptr: no sound output
 };
 
 class HostServices {
@@ -29,6 +33,7 @@ class HostServices {
   void in_background(Work work, Done done);
   void register_updater(Bridge& bridge);
   void register_credentials(Bridge& bridge);
+  void register_sounds(Bridge& bridge);
 
   Platform& platform_;
   ServiceOptions options_;

@@ -79,6 +79,43 @@ std::optional<ParsedUrl> parse_http_url(const std::string& url) {
   return out;
 }
 
+bool is_loopback_host(const std::string& host) {
+  return host == "localhost" || host == "::1" || host.starts_with("127.");
+}
+
+std::optional<std::string> insecure_address(const std::string& url, bool allow_loopback_http) {
+  auto u = parse_http_url(url);
+  if (u && u->scheme == "https") return std::nullopt;
+  if (u && u->scheme == "http" && allow_loopback_http && is_loopback_host(u->host)) return std::nullopt;
+  return std::string(allow_loopback_http ? "only https addresses may be requested (http only on this computer): \""
+                                         : "only https addresses may be requested: \"") +
+         url + "\"";
+}
+
+std::variant<HttpResponse, HttpError> http_fetch_checked(HttpRequest req, const UrlCheck& refusal, int max_redirects) {
+  for (int hop = 0;; ++hop) {
+    if (auto why = refusal(req.url)) return HttpError{*why};
+    auto result = http_fetch(req);
+    auto* r = std::get_if<HttpResponse>(&result);
+    if (!r) return result;
+    bool redirect = r->status == 301 || r->status == 302 || r->status == 303 || r->status == 307 || r->status == 308;
+    if (!redirect || r->redirect_url.empty()) return result;
+    if (hop >= max_redirects) return HttpError{"too many redirects"};
+    auto from = parse_http_url(req.url), to = parse_http_url(r->redirect_url);
+    if (!to) return HttpError{"\"" + r->redirect_url + "\" is not a valid address"};
+    if (from && from->scheme == "https" && to->scheme != "https")
+      return HttpError{"a redirect from https to an unencrypted address was refused: \"" + r->redirect_url + "\""};
+    // Credentials meant for one service never follow a redirect to another.
+    if (!from || from->scheme != to->scheme || from->host != to->host || from->port != to->port)
+      std::erase_if(req.headers, [](const auto& h) { return lower(h.first) == "authorization"; });
+    req.url = r->redirect_url;
+    if (r->status == 303 || ((r->status == 301 || r->status == 302) && req.method == "POST")) {
+      req.method = "GET";
+      req.body.reset();
+    }
+  }
+}
+
 std::variant<HttpResponse, HttpError> http_fetch(const HttpRequest& req) {
   init_curl();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
@@ -88,9 +125,7 @@ std::variant<HttpResponse, HttpError> http_fetch(const HttpRequest& req) {
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, req.url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, req.follow_redirects ? 1L : 0L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);  // http_fetch_checked follows them, checking each
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, req.timeout_ms);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, std::min(req.timeout_ms, 10000L));
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -121,6 +156,7 @@ std::variant<HttpResponse, HttpError> http_fetch(const HttpRequest& req) {
     return HttpError{"no answer within " + std::to_string(req.timeout_ms / 1000) + " s"};
   if (rc != CURLE_OK) return HttpError{std::string("request failed: ") + curl_easy_strerror(rc)};
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+  response.url = req.url;
   char* location = nullptr;
   if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) response.redirect_url = location;
   return response;

@@ -78,7 +78,8 @@ std::optional<MinisignKey> parse_minisign_key(std::string_view text) {
   return key;
 }
 
-std::optional<std::string> minisign_verify(const MinisignKey& key, std::string_view signature, std::string_view data) {
+std::optional<std::string> minisign_verify(const MinisignKey& key, std::string_view signature, std::string_view data,
+                                           std::string* trusted_comment) {
   init_sodium();
   auto file = file_text(signature);
   if (!file) return "the signature is not a minisign signature";
@@ -113,6 +114,7 @@ std::optional<std::string> minisign_verify(const MinisignKey& key, std::string_v
                                   reinterpret_cast<const unsigned char*>(signed_comment.data()), signed_comment.size(),
                                   key.public_key.data()) != 0)
     return "the signature's trusted comment does not match";
+  if (trusted_comment) *trusted_comment = std::string(lines[2].substr(kTrusted.size()));
   return std::nullopt;
 }
 

@@ -19,8 +19,10 @@ struct MinisignKey {
 std::optional<MinisignKey> parse_minisign_key(std::string_view text);
 
 // Verifies `data` against a signature file's text (or the base64 text of that file).
-// Returns an error message, or nullopt when the signature is good.
-std::optional<std::string> minisign_verify(const MinisignKey& key, std::string_view signature, std::string_view data);
+// Returns an error message, or nullopt when the signature is good; then `trusted_comment`, when
+// given, receives the signed comment.
+std::optional<std::string> minisign_verify(const MinisignKey& key, std::string_view signature, std::string_view data,
+                                           std::string* trusted_comment = nullptr);
 
 // Standard base64 (with padding); nullopt on anything else.
 std::optional<std::string> base64_decode(std::string_view text);

@@ -1,5 +1,9 @@
 #include "core/navigation.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+
 #include "core/app_info.hpp"
 #include "core/url.hpp"
 
@@ -25,6 +29,47 @@ bool opener_allows(std::string_view url) {
   auto scheme = parse_url(url).scheme;
   if (scheme == "http" || scheme == "https") return !parse_url(url).host.empty();
   return scheme == "mailto" || scheme == "tel";
+}
+
+namespace {
+
+std::string decoded_lower(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+}  // namespace
+
+std::string mailto_passed_on(std::string_view url) {
+  if (parse_url(url).scheme != "mailto") return std::string(url);
+  url = url.substr(0, url.find('#'));
+  auto q = url.find('?');
+  std::string out(url.substr(0, q));
+  if (q == std::string_view::npos) return out;
+  static constexpr std::array<std::string_view, 5> kept{"to", "cc", "bcc", "subject", "body"};
+  char separator = '?';
+  std::string_view query = url.substr(q + 1);
+  while (!query.empty()) {
+    auto amp = query.find('&');
+    std::string_view field = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    std::string name = decoded_lower(field.substr(0, field.find('=')));
+    if (std::find(kept.begin(), kept.end(), name) == kept.end()) continue;
+    out += separator;
+    out += field;
+    separator = '&';
+  }
+  return out;
 }
 
 }  // namespace tarvel::host

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace tarvel::host {
@@ -19,5 +20,10 @@ NavigationAction decide_new_window(std::string_view url);
 
 // Addresses the opener may hand to the system (mailto, tel, http, https).
 bool opener_allows(std::string_view url);
+
+// What of a mailto: address is handed to the mail program: the addresses and the to, cc, bcc,
+// subject and body fields. Other fields (attachments of local files, for one) are dropped.
+// Other addresses come back unchanged.
+std::string mailto_passed_on(std::string_view url);
 
 }  // namespace tarvel::host

@@ -12,10 +12,6 @@ using json = nlohmann::json;
 
 namespace {
 
-bool loopback(const std::string& host) {
-  return host == "localhost" || host == "::1" || host.starts_with("127.");
-}
-
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
@@ -62,16 +58,14 @@ std::optional<std::string> outside_refusal(const std::string& url, const Outside
   auto u = parse_http_url(url);
   if (!u) {
     auto scheme = parse_url(url).scheme;
-    if (!scheme.empty() && scheme != "http" && scheme != "https")
-      return "only https addresses may be requested (http only on this computer): \"" + url + "\"";
+    if (!scheme.empty() && scheme != "http" && scheme != "https") return insecure_address(url, policy.allow_loopback_http);
     return "\"" + url + "\" is not a valid address";
   }
-  if (u->scheme != "https" && !(u->scheme == "http" && loopback(u->host)))
-    return "only https addresses may be requested (http only on this computer): \"" + url + "\"";
+  if (auto why = insecure_address(url, policy.allow_loopback_http)) return why;
   if (auto own = parse_http_url(policy.service_origin)) {
     // On this computer several programs share a host name, so there the port decides.
-    bool same_host = u->host == own->host || (loopback(u->host) && loopback(own->host));
-    if (same_host && (!loopback(u->host) || u->port == own->port))
+    bool same_host = u->host == own->host || (is_loopback_host(u->host) && is_loopback_host(own->host));
+    if (same_host && (!is_loopback_host(u->host) || u->port == own->port))
       return "requests to the Tarvel service do not go through this command: \"" + url + "\"";
   }
   return std::nullopt;
@@ -108,35 +102,18 @@ std::variant<HttpRequest, std::string> outside_request(const json& args, const O
 }
 
 std::variant<json, std::string> outside_fetch(HttpRequest req, const OutsidePolicy& policy) {
-  for (int hop = 0;; ++hop) {
-    if (auto why = outside_refusal(req.url, policy)) return *why;
-    req.follow_redirects = false;
-    auto result = http_fetch(req);
-    if (auto* e = std::get_if<HttpError>(&result)) return e->message;
-    auto& r = std::get<HttpResponse>(result);
-    bool redirect = r.status == 301 || r.status == 302 || r.status == 303 || r.status == 307 || r.status == 308;
-    if (redirect && !r.redirect_url.empty()) {
-      if (hop >= policy.max_redirects) return std::string("too many redirects");
-      auto from = parse_http_url(req.url), to = parse_http_url(r.redirect_url);
-      // Credentials meant for one service never follow a redirect to another.
-      if (!from || !to || from->scheme != to->scheme || from->host != to->host || from->port != to->port)
-        std::erase_if(req.headers, [](const auto& h) { return lower(h.first) == "authorization"; });
-      req.url = r.redirect_url;
-      if (r.status == 303 || ((r.status == 301 || r.status == 302) && req.method == "POST")) {
-        req.method = "GET";
-        req.body.reset();
-      }
-      continue;
-    }
-    json headers = json::object();
-    for (const auto& [name, value] : r.headers) {
-      if (name == "set-cookie" || name == "set-cookie2") continue;  // cookies are never kept or shown
-      std::string v = valid_utf8(value);
-      if (headers.contains(name)) headers[name] = headers[name].get<std::string>() + ", " + v;
-      else headers[name] = v;
-    }
-    return json{{"status", r.status}, {"url", req.url}, {"headers", headers}, {"body", valid_utf8(r.body)}};
+  auto result = http_fetch_checked(
+      std::move(req), [&policy](const std::string& url) { return outside_refusal(url, policy); }, policy.max_redirects);
+  if (auto* e = std::get_if<HttpError>(&result)) return e->message;
+  auto& r = std::get<HttpResponse>(result);
+  json headers = json::object();
+  for (const auto& [name, value] : r.headers) {
+    if (name == "set-cookie" || name == "set-cookie2") continue;  // cookies are never kept or shown
+    std::string v = valid_utf8(value);
+    if (headers.contains(name)) headers[name] = headers[name].get<std::string>() + ", " + v;
+    else headers[name] = v;
   }
+  return json{{"status", r.status}, {"url", r.url}, {"headers", headers}, {"body", valid_utf8(r.body)}};
 }
 
 }  // namespace tarvel::host

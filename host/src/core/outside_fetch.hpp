@@ -1,5 +1,6 @@
 #pragma once
-// Requests to outside services on behalf of the interface: https only (http only to this machine),
+// Requests to outside services on behalf of the interface: https only (plain http to this machine
+// in test builds),
 // never to the program's own service, no cookies, limited in size and time.
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -15,6 +16,7 @@ struct OutsidePolicy {
   std::size_t max_bytes = 5 * 1024 * 1024;
   long timeout_ms = 20000;
   int max_redirects = 5;
+  bool allow_loopback_http = false;  // test builds: local stand-ins of outside services
 };
 
 // Why `url` may not be requested, or nullopt when it may.

@@ -38,7 +38,7 @@ std::variant<UpdateOffer, NoUpdate, ManifestError> read_manifest(std::string_vie
     entry = &*e;
   }
   UpdateOffer offer{offered, std::string(current), text_field(m, "pub_date"), text_field(m, "notes"),
-                    text_field(*entry, "url"), text_field(*entry, "signature"), m};
+                    text_field(*entry, "url"), text_field(*entry, "signature"), m, std::string(platform)};
   if (offer.url.empty()) return ManifestError{"the update manifest names no installer url for " + std::string(platform)};
   if (offer.signature.empty()) return ManifestError{"the update manifest names no signature for " + std::string(platform)};
   return offer;

@@ -18,6 +18,7 @@ struct UpdateOffer {
   std::string url;
   std::string signature;
   nlohmann::json raw;
+  std::string platform;  // the platforms entry the installer came from
 };
 
 struct NoUpdate {};

@@ -12,6 +12,25 @@ namespace {
 constexpr std::size_t kManifestLimit = 1024 * 1024;
 constexpr std::size_t kInstallerLimit = 512 * 1024 * 1024;
 
+// Whole words, so that "1.2.3" does not pass for "1.2.30".
+bool names(const std::string& comment, const std::string& word) {
+  size_t at = 0;
+  while ((at = comment.find(word, at)) != std::string::npos) {
+    size_t end = at + word.size();
+    bool starts = at == 0 || comment[at - 1] == ' ' || comment[at - 1] == '\t';
+    bool ends = end == comment.size() || comment[end] == ' ' || comment[end] == '\t';
+    if (starts && ends) return true;
+    at = end;
+  }
+  return false;
+}
+
+std::variant<HttpResponse, HttpError> fetch(const UpdaterSettings& s, HttpRequest req) {
+  return http_fetch_checked(std::move(req), [&s](const std::string& url) {
+    return insecure_address(url, s.allow_loopback_http);
+  });
+}
+
 }  // namespace
 
 std::variant<UpdateOffer, NoUpdate, std::string> check_for_update(const UpdaterSettings& s) {
@@ -20,9 +39,8 @@ std::variant<UpdateOffer, NoUpdate, std::string> check_for_update(const UpdaterS
   HttpRequest req;
   req.url = s.endpoint;
   req.max_bytes = kManifestLimit;
-  req.follow_redirects = true;
   req.headers = {{"Accept", "application/json"}};
-  auto result = http_fetch(req);
+  auto result = fetch(s, req);
   if (auto* e = std::get_if<HttpError>(&result)) return "the update manifest could not be fetched: " + e->message;
   auto& r = std::get<HttpResponse>(result);
   if (r.status < 200 || r.status > 299)
@@ -36,7 +54,11 @@ std::variant<UpdateOffer, NoUpdate, std::string> check_for_update(const UpdaterS
 std::optional<std::string> verify_installer(const UpdaterSettings& s, const UpdateOffer& offer, const std::string& bytes) {
   auto key = parse_minisign_key(s.public_key);
   if (!key) return "the update public key of this build is not a minisign key";
-  if (auto why = minisign_verify(*key, offer.signature, bytes)) return "the update was refused: " + *why;
+  std::string comment;
+  if (auto why = minisign_verify(*key, offer.signature, bytes, &comment)) return "the update was refused: " + *why;
+  if (!names(comment, offer.version) || !names(comment, offer.platform))
+    return "the update was refused: its signature is for \"" + comment + "\", not for version " + offer.version +
+           " on " + offer.platform;
   return std::nullopt;
 }
 
@@ -45,8 +67,7 @@ std::variant<VerifiedInstaller, std::string> download_update(const UpdaterSettin
   req.url = offer.url;
   req.max_bytes = kInstallerLimit;
   req.timeout_ms = 15 * 60 * 1000;
-  req.follow_redirects = true;
-  auto result = http_fetch(req);
+  auto result = fetch(s, req);
   if (auto* e = std::get_if<HttpError>(&result)) return "Download request failed: " + e->message;
   auto& r = std::get<HttpResponse>(result);
   if (r.status < 200 || r.status > 299) return "Download request failed with status: " + std::to_string(r.status);

@@ -14,6 +14,7 @@ struct UpdaterSettings {
   std::string public_key;    // minisign public key (base64 of the key file); empty: updates off
   std::string current_version;
   std::string install_path;  // the executable an update replaces
+  bool allow_loopback_http = false;  // test builds: a manifest served on this computer over http
 };
 
 struct VerifiedInstaller {
@@ -27,6 +28,8 @@ std::variant<UpdateOffer, NoUpdate, std::string> check_for_update(const UpdaterS
 std::variant<VerifiedInstaller, std::string> download_update(const UpdaterSettings& settings, const UpdateOffer& offer);
 
 // Verifies `bytes` against the offer without downloading (shared by download_update and tests).
+// The signed trusted comment must name the offered version and platform, so that an older signed
+// build cannot be offered as a newer one.
 std::optional<std::string> verify_installer(const UpdaterSettings& settings, const UpdateOffer& offer,
                                             const std::string& bytes);
 

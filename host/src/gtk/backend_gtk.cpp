@@ -17,10 +17,12 @@
 
 #include "core/app_info.hpp"
 #include "core/assets.hpp"
+#include "core/content_policy.hpp"
 #include "core/desktop_entry.hpp"
 #include "core/navigation.hpp"
 #include "core/page_scripts.hpp"
 #include "core/url.hpp"
+#include "gtk/app_icons.hpp"
 #include "gtk/webkit_compat.hpp"
 
 namespace tarvel::host {
@@ -40,11 +42,13 @@ std::string executable_path() {
 class GtkBackend final : public Platform {
  public:
   GtkBackend(const GtkHostOptions& options, SingleInstance& instance)
-      : options_(options), instance_(instance), app_(*this, options.host), assets_(generated::interface_assets()) {}
+      : options_(options), instance_(instance), app_(*this, options.host), assets_(generated::interface_assets()),
+        content_policy_(content_security_policy(built_in_policy(), options.service_origin)) {}
 
   int run() {
     if (assets_.size() == 0 && !options_.host.dev)
       std::cerr << "[tarvel] this build embeds no interface files (web/dist-desktop was missing when it was built)\n";
+    install_app_icons(assets_);
     build_window();
     if (instance_.listen_fd() >= 0)
       g_unix_fd_add(instance_.listen_fd(), G_IO_IN, &GtkBackend::on_instance, this);
@@ -119,6 +123,13 @@ class GtkBackend final : public Platform {
   }
 
   void file_dialog_impl(const FileDialog& d, std::function<void(std::optional<std::vector<std::string>>)> done) override {
+    if (options_.test_dialog_button >= 0) {
+      // Test mode: button 0 accepts the suggested absolute path, any other cancels.
+      std::optional<std::vector<std::string>> paths;
+      if (options_.test_dialog_button == 0 && !d.default_path.empty() && d.default_path[0] == '/')
+        paths = std::vector<std::string>{d.default_path};
+      return dispatch_impl([done = std::move(done), paths] { done(paths); });
+    }
     GtkFileChooserAction action = d.save ? GTK_FILE_CHOOSER_ACTION_SAVE
                                  : d.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                : GTK_FILE_CHOOSER_ACTION_OPEN;
@@ -184,6 +195,8 @@ class GtkBackend final : public Platform {
         "base-data-directory", options_.data_dir.c_str(), "base-cache-directory", options_.cache_dir.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
+    // The page shows outside mail: its process gets no more of this account than it needs.
+    compat::enable_sandbox(context);
     webkit_web_context_register_uri_scheme(context, kAppScheme, &GtkBackend::on_scheme_request, this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
@@ -264,6 +277,10 @@ class GtkBackend final : public Platform {
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
     webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", self->content_policy_.c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
@@ -488,6 +505,7 @@ class GtkBackend final : public Platform {
   WebKitWebView* view_ = nullptr;
   std::string committed_uri_;
   std::string icon_path_;
+  std::string content_policy_;
   bool test_started_ = false;
   int exit_code_ = 0;
 };

@@ -11,6 +11,7 @@ struct GtkHostOptions {
   HostOptions host;
   std::string data_dir;   // web view storage (local storage, IndexedDB)
   std::string cache_dir;
+  std::string service_origin;  // the only other origin the interface may connect to
   std::vector<std::string> restart_args;  // argv for a restart (flags only, no addresses)
   std::string executable;                 // what a restart runs: the installed executable
   // Test mode: after the first load, run this async function body in the page, save a

@@ -30,6 +30,10 @@ inline constexpr const char* kNotificationPermissionScript = R"JS((() => {
   };
 })();)JS";
 
+// The web process runs in a bubblewrap sandbox. WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS still
+// turns it off where the system has no user namespaces.
+inline void enable_sandbox(WebKitWebContext* context) { webkit_web_context_set_sandbox_enabled(context, TRUE); }
+
 // Media may start without a user gesture.
 inline WebKitWebsitePolicies* autoplay_allowed() {
   return webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);

@@ -33,23 +33,38 @@ bool send_all(int fd, const std::string& data) {
   return true;
 }
 
-// Returns true when a running instance took the message.
-bool forward(const sockaddr_un& addr, const std::vector<std::string>& urls) {
+bool same_user(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
+}
+
+enum class Forward { taken, nobody, foreign };
+
+Forward forward(const sockaddr_un& addr, const std::vector<std::string>& urls) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return Forward::nobody;
   // A first instance that hangs must not hang this start too.
   timeval timeout{5, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
-            send_all(fd, nlohmann::json{{"urls", urls}}.dump());
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return Forward::nobody;
+  }
+  // The addresses may carry a sign-in code: they go only to a program of the same user.
+  if (!same_user(fd)) {
+    ::close(fd);
+    return Forward::foreign;
+  }
+  bool ok = send_all(fd, nlohmann::json{{"urls", urls}}.dump());
   if (ok) {
     ::shutdown(fd, SHUT_WR);
     char c;
     while (::read(fd, &c, 1) > 0) {}  // wait until the first instance has read everything
   }
   ::close(fd);
-  return ok;
+  return ok ? Forward::taken : Forward::nobody;
 }
 
 }  // namespace
@@ -58,7 +73,11 @@ SingleInstance::Role SingleInstance::acquire(const std::string& socket_path, con
   sockaddr_un addr;
   if (!make_address(socket_path, addr)) return Role::unavailable;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (forward(addr, urls)) return Role::forwarded;
+    switch (forward(addr, urls)) {
+      case Forward::taken: return Role::forwarded;
+      case Forward::foreign: return Role::unavailable;  // not ours to remove either
+      case Forward::nobody: break;
+    }
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return Role::unavailable;
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 8) == 0) {
@@ -78,9 +97,7 @@ SingleInstance::Role SingleInstance::acquire(const std::string& socket_path, con
 std::optional<std::vector<std::string>> SingleInstance::receive() const {
   int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
   if (client < 0) return std::nullopt;
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::geteuid()) {
+  if (!same_user(client)) {
     ::close(client);
     return std::nullopt;
   }

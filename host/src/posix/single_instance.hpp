@@ -12,6 +12,7 @@ class SingleInstance {
   enum class Role { primary, forwarded, unavailable };
 
   // Becomes the running instance (listening), or forwards `urls` to the one already running.
+  // A socket that another user listens on gets nothing: `unavailable`.
   Role acquire(const std::string& socket_path, const std::vector<std::string>& urls);
 
   // After `primary`: the listening socket, readable when a later start connects.

@@ -1,5 +1,5 @@
 // Runs inside the real window (TARVEL_HOST_TEST_SCRIPT) for the host-services checks: the update
-// sequence the interface runs at start, desktop notifications and sound without a click.
+// sequence the interface runs at start, desktop notifications and sound cues.
 const host = window.__TARVEL_HOST__;
 const seen = {};
 const text = (e) => (typeof e === "string" ? e : String(e));
@@ -20,21 +20,12 @@ seen.permission = Notification.permission;
 seen.requested = await Notification.requestPermission();
 new Notification("Nieuwe mail", { body: "Van An de Vries" });
 
-// A short silent WAV; only a refusal for want of a click counts as a failure here. Played in the
-// first run only: a later window may wait on the sound device the previous one still holds.
-if (seen.offer !== null) return seen;
-const samples = 800;
-const wav = new DataView(new ArrayBuffer(44 + samples));
-const put = (o, s) => [...s].forEach((c, i) => wav.setUint8(o + i, c.charCodeAt(0)));
-put(0, "RIFF"); wav.setUint32(4, 36 + samples, true); put(8, "WAVEfmt ");
-wav.setUint32(16, 16, true); wav.setUint16(20, 1, true); wav.setUint16(22, 1, true);
-wav.setUint32(24, 8000, true); wav.setUint32(28, 8000, true); wav.setUint16(32, 1, true); wav.setUint16(34, 8, true);
-put(36, "data"); wav.setUint32(40, samples, true);
-for (let i = 0; i < samples; i++) wav.setUint8(44 + i, 128);
-const audio = new Audio(URL.createObjectURL(new Blob([wav.buffer], { type: "audio/wav" })));
-seen.audio = await Promise.race([
-  audio.play().then(() => "played", (e) => e.name),
-  new Promise((r) => setTimeout(() => r("pending"), 3000)),
+// A sound cue goes through the host (never a media element in the web view, which can hang the
+// web process while a cold media registry is built). Without a sound device the host says so.
+seen.sound = await Promise.race([
+  host
+    .invoke("play_sound", { tones: [{ wave: "sine", from: 988, duration: 0.05, peak: 0.01 }] })
+    .then(() => "played", (e) => text(e)),
+  new Promise((r) => setTimeout(() => r("no answer"), 5000)),
 ]);
-await new Promise((r) => setTimeout(r, 500));
 return seen;

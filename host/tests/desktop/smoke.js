@@ -12,9 +12,22 @@ seen.engine = document.documentElement.dataset.engine ?? null;
 seen.version = await host.invoke("plugin:app|version");
 seen.unknown = await host.invoke("plugin:fs|read_file", { path: "/etc/passwd" }).then(() => "resolved", String);
 
+// save_file writes only where the save dialog just pointed (the test mode accepts the suggestion).
+const choose = (path) => host.invoke("plugin:dialog|save", { options: { defaultPath: path } });
 const bytes = [0, 1, 2, 10, 13, 127, 128, 200, 254, 255];
+seen.notChosen = await host.invoke("save_file", { path: SAVE_PATH, contents: bytes }).then(() => "resolved", String);
+seen.chosen = await choose(SAVE_PATH);
 seen.save = await host.invoke("save_file", { path: SAVE_PATH, contents: bytes });
+await choose(SAVE_PATH + ".bad");
 seen.badSave = await host.invoke("save_file", { path: SAVE_PATH + ".bad", contents: [1, 256] }).then(() => "resolved", String);
+
+// The interface's policy refuses inline scripts.
+window.__inlineRan = false;
+const inline = document.createElement("script");
+inline.textContent = "window.__inlineRan = true;";
+document.head.append(inline);
+seen.inlineScript = window.__inlineRan ? "ran" : "blocked";
+inline.remove();
 
 // Outside addresses leave through the opener; the window keeps the interface.
 location.href = "https://example.org/outside?from=location";
@@ -64,6 +77,7 @@ seen.databaseWrite = await new Promise((resolve) => {
 let gotLink;
 const linked = new Promise((resolve) => (gotLink = resolve));
 await host.listen("deep-link://new-url", (event) => gotLink(event.payload));
+await choose(MARKER_PATH);
 await host.invoke("save_file", { path: MARKER_PATH, contents: [49] });
 seen.deepLink = await Promise.race([linked, sleep(20000).then(() => "timeout")]);
 seen.title = document.title;

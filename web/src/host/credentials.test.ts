@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 import {
   cachedCredential,
+  CREDENTIAL_TIME_LIMIT_MS,
   credentialStoreState,
   deleteCredential,
   onCredentialStoreState,
@@ -19,6 +20,29 @@ afterEach(() => {
 });
 
 describe("credentials in the desktop host", () => {
+  it("gives up on a store that does not answer, once, and keeps working from memory", async () => {
+    vi.useFakeTimers();
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    let calls = 0;
+    window.__TARVEL_HOST__ = {
+      invoke: () => {
+        calls++;
+        return new Promise(() => undefined); // a locked keyring: no answer at all
+      },
+      listen: () => Promise.resolve(() => Promise.resolve()),
+    };
+    const read = readCredential("session-token");
+    await vi.advanceTimersByTimeAsync(CREDENTIAL_TIME_LIMIT_MS);
+    await expect(read).resolves.toBeNull();
+    expect(credentialStoreState()).toBe("memory");
+    // The other reads of the start do not wait again.
+    await expect(readCredential("integration.linear")).resolves.toBeNull();
+    await writeCredential("integration.linear", "lin_1");
+    expect(await readCredential("integration.linear")).toBe("lin_1");
+    expect(calls).toBe(1);
+    vi.useRealTimers();
+  });
+
   it("keeps secrets in the system store", async () => {
     const store = new Map<string, string>();
     installHost(store);

@@ -7,6 +7,12 @@ import { HostError, invoke, isDesktopHost } from "./index";
 
 export type CredentialStoreState = "os" | "memory";
 
+/**
+ * A locked or hung store must not keep the first screen waiting: past this, the store counts as
+ * not answering for this run.
+ */
+export const CREDENTIAL_TIME_LIMIT_MS = 3000;
+
 const memory = new Map<string, string>();
 let storeFailed = false;
 const listeners = new Set<(state: CredentialStoreState) => void>();
@@ -39,10 +45,24 @@ function fallBack(error: unknown): void {
   for (const listener of listeners) listener("memory");
 }
 
+function withinTimeLimit<T>(work: Promise<T>): Promise<T> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => {
+      reject(
+        new HostError(
+          `the system credential store did not answer within ${CREDENTIAL_TIME_LIMIT_MS / 1000} s`,
+        ),
+      );
+    }, CREDENTIAL_TIME_LIMIT_MS);
+  });
+  return Promise.race([work, late]).finally(() => clearTimeout(timer));
+}
+
 async function withStore<T>(op: () => Promise<T>, fallback: () => T): Promise<T> {
   if (credentialStoreState() === "memory") return fallback();
   try {
-    return await op();
+    return await withinTimeLimit(op());
   } catch (error) {
     if (!isStoreFailure(error)) throw error;
     fallBack(error);

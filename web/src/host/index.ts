@@ -56,6 +56,19 @@ export interface HostCommands {
     args: { url: string; method?: string; headers?: Record<string, string>; body?: string };
     result: OutsideAnswer;
   };
+  play_sound: { args: { tones: readonly Tone[] }; result: null };
+}
+
+/** One synthesised tone of a sound cue; times in seconds, frequencies in Hz. */
+export interface Tone {
+  wave: "sine" | "triangle";
+  from: number;
+  /** Glides exponentially from `from` to here over the duration. */
+  to?: number;
+  start?: number;
+  duration: number;
+  peak: number;
+  attack?: number;
 }
 
 /** What "plugin:updater|check" offers when a newer version exists. */

@@ -51,53 +51,80 @@ describe("extractToken", () => {
 describe("consumeDeepLinks", () => {
   const NOW = 1_700_000_000_000;
 
+  /** The service trades each one-time code for the session "session-<code>". */
+  function exchangeService() {
+    const service = stubService();
+    service.on("GET /users/me", { status: 401 });
+    service.on("POST /users/login-token", (body) => {
+      const { token } = body as { token: string };
+      return token === "spent"
+        ? { status: 401, body: { error: "Deze inloglink is ongeldig of verlopen." } }
+        : { body: { token: `session-${token}`, user: { email: "anne@example.nl" } } };
+    });
+    return service;
+  }
+
   it.each([
     [
-      "the second of two when only it has a token",
+      "the second of two when only it has a code",
       (s: string) => ["tarvel://open", `tarvel://auth?token=t2&state=${s}`],
       "t2",
     ],
     [
-      "the first token of several",
+      "the first code of several",
       (s: string) => [`tarvel://auth?token=t1&state=${s}`, `tarvel://auth?token=t2&state=${s}`],
       "t1",
     ],
     ["nothing without the state", () => ["tarvel://auth?token=t1"], null],
     ["nothing with another state", () => ["tarvel://auth?token=t1&state=forged"], null],
     ["nothing from junk", () => [42, "%%%", "tarvel://auth?token="], null],
-  ])("signs in with %s", (_case, urls, token) => {
+    [
+      "nothing when the service refuses the code",
+      (s: string) => [`tarvel://auth?token=spent&state=${s}`],
+      null,
+    ],
+  ])("signs in with %s", async (_case, urls, code) => {
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const service = exchangeService();
     useSessionStore.setState({ status: "guest" });
     const state = rememberPendingState(NOW);
-    const accepted = consumeDeepLinks(urls(state), NOW + 1000);
-    expect(accepted).toBe(token !== null);
-    expect(getSessionToken()).toBe(token);
-    expect(useSessionStore.getState().status).toBe(token === null ? "guest" : "unknown");
+    const accepted = await consumeDeepLinks(urls(state), NOW + 1000);
+    expect(accepted).toBe(code !== null);
+    // The address never becomes the session token: only the service's answer does.
+    expect(getSessionToken()).toBe(code === null ? null : `session-${code}`);
+    const exchanges = service.calls.filter((c) => c.route === "POST /users/login-token");
+    if (code !== null) expect(exchanges.map((c) => c.body)).toEqual([{ token: code, state }]);
+    if (code === null) expect(useSessionStore.getState().status).toBe("guest");
   });
 
-  it("accepts a state once", () => {
+  it("accepts a state once", async () => {
+    exchangeService();
     const state = rememberPendingState(NOW);
-    expect(consumeDeepLinks([`tarvel://auth?token=t1&state=${state}`], NOW)).toBe(true);
-    expect(consumeDeepLinks([`tarvel://auth?token=t2&state=${state}`], NOW)).toBe(false);
-    expect(getSessionToken()).toBe("t1");
+    expect(await consumeDeepLinks([`tarvel://auth?token=t1&state=${state}`], NOW)).toBe(true);
+    expect(await consumeDeepLinks([`tarvel://auth?token=t2&state=${state}`], NOW)).toBe(false);
+    expect(getSessionToken()).toBe("session-t1");
   });
 
-  it("forgets a state that has expired", () => {
+  it("forgets a state that has expired", async () => {
+    const service = exchangeService();
     const state = rememberPendingState(NOW);
     const url = `tarvel://auth?token=t1&state=${state}`;
-    expect(consumeDeepLinks([url], NOW + PENDING_STATE_LIFETIME_MS + 1)).toBe(false);
-    expect(consumeDeepLinks([url], NOW)).toBe(false);
+    expect(await consumeDeepLinks([url], NOW + PENDING_STATE_LIFETIME_MS + 1)).toBe(false);
+    expect(await consumeDeepLinks([url], NOW)).toBe(false);
     expect(getSessionToken()).toBeNull();
+    expect(service.calls.some((c) => c.route === "POST /users/login-token")).toBe(false);
   });
 
-  it("restarts the session with the new token", async () => {
-    const service = stubService();
+  it("restarts the session with the exchanged token", async () => {
+    const service = exchangeService();
     service.on("GET /users/me", { body: { user: { email: "anne@example.nl" } } });
     useSessionStore.setState({ status: "guest" });
     const state = rememberPendingState();
-    consumeDeepLinks([`tarvel://auth?token=t1&state=${state}`]);
-    expect(useSessionStore.getState().status).toBe("unknown");
+    await consumeDeepLinks([`tarvel://auth?token=t1&state=${state}`]);
     await vi.waitFor(() => expect(useSessionStore.getState().status).toBe("authenticated"));
-    expect(service.calls[0]?.authorization).toBe("Bearer t1");
+    expect(service.calls.find((c) => c.route === "GET /users/me")?.authorization).toBe(
+      "Bearer session-t1",
+    );
   });
 });
 
@@ -114,10 +141,14 @@ describe("desktop host", () => {
     expect(opened.pathname).toBe("/desktop-login");
     const state = opened.searchParams.get("state") ?? "";
     expect(state).toMatch(/^[0-9a-f]{48}$/);
-    expect(consumeDeepLinks([`tarvel://auth?token=t9&state=${state}`])).toBe(true);
+    stubService().on("POST /users/login-token", { body: { token: "session-t9" } });
+    expect(await consumeDeepLinks([`tarvel://auth?token=t9&state=${state}`])).toBe(true);
   });
 
   it("listens once, to the start-up addresses and to later ones", async () => {
+    stubService().on("POST /users/login-token", (body) => ({
+      body: { token: `session-${(body as { token: string }).token}` },
+    }));
     await startDeepLinkListener(); // a plain browser: nothing happens and nothing is remembered
 
     const state = rememberPendingState();
@@ -144,6 +175,6 @@ describe("desktop host", () => {
       id: 1,
       payload: [`tarvel://auth?token=later&state=${state}`],
     });
-    expect(getSessionToken()).toBe("later");
+    await vi.waitFor(() => expect(getSessionToken()).toBe("session-later"));
   });
 });

@@ -1,9 +1,12 @@
 // Desktop sign-in through the system browser. The program opens the browser sign-in page with a
 // one-time `state`; the page sends the browser to "tarvel://auth?token=…&state=…", which the host
-// hands to this process. A token is accepted only together with the state still pending, so an
+// hands to this process. The token there is a one-time sign-in code bound to that state, never the
+// session token itself (addresses end up in process lists and browser history); the program
+// exchanges it for a session. It is accepted only together with the state still pending, so an
 // address made up elsewhere cannot sign the program in to somebody else's account.
 
 import { invoke, isDesktopHost, listen, openExternal } from "../../host";
+import { serviceRequest } from "../request";
 import { setSessionToken } from "../sessionToken";
 import { desktopLoginUrl } from "./addresses";
 import { useSessionStore } from "./SessionStore";
@@ -91,17 +94,36 @@ export async function openDesktopLogin(): Promise<void> {
   await openExternal(address.href);
 }
 
-/** Signs in with the first address that carries a token and the pending state; true if one did. */
-export function consumeDeepLinks(urls: readonly unknown[], now = Date.now()): boolean {
+/** Trades the one-time code for a session and starts it; false when the service refused. */
+async function exchange(token: string, state: string): Promise<boolean> {
+  try {
+    const answer = await serviceRequest("/users/login-token", {
+      method: "POST",
+      body: JSON.stringify({ token, state }),
+    });
+    if (typeof answer.token !== "string" || answer.token === "") return false;
+    setSessionToken(answer.token);
+  } catch (error) {
+    console.warn("[tarvel] inloglink kon niet worden gebruikt", error);
+    return false;
+  }
+  useSessionStore.setState({ status: "unknown" });
+  void useSessionStore.getState().init();
+  return true;
+}
+
+/** Signs in with the first address that carries a code and the pending state; true if one did. */
+export async function consumeDeepLinks(
+  urls: readonly unknown[],
+  now = Date.now(),
+): Promise<boolean> {
   for (const url of urls) {
     if (typeof url !== "string") continue;
     const token = extractToken(url);
-    if (token === null) continue;
-    if (!takePendingState(extractParam(url, "state"), now)) continue;
-    setSessionToken(token);
-    useSessionStore.setState({ status: "unknown" });
-    void useSessionStore.getState().init();
-    return true;
+    const state = extractParam(url, "state");
+    if (token === null || state === null) continue;
+    if (!takePendingState(state, now)) continue;
+    return exchange(token, state);
   }
   return false;
 }
@@ -115,14 +137,14 @@ export async function startDeepLinkListener(): Promise<void> {
   // Subscribe first so an address delivered while the start-up list is read is not missed.
   try {
     await listen("deep-link://new-url", (event) => {
-      if (Array.isArray(event.payload)) consumeDeepLinks(event.payload);
+      if (Array.isArray(event.payload)) void consumeDeepLinks(event.payload);
     });
   } catch {
     // Without the event, addresses given at start still work.
   }
   try {
     const urls = await invoke("plugin:deep-link|get_current");
-    if (Array.isArray(urls)) consumeDeepLinks(urls);
+    if (Array.isArray(urls)) await consumeDeepLinks(urls);
   } catch {
     // A host without deep links leaves the user on the sign-in screen.
   }

@@ -1,6 +1,8 @@
 // The browser sign-in page the desktop program opens in the system browser. It signs in on the
-// service, then hands the token this sign-in returned back to the program through the tarvel://
-// address, together with the one-time state the program passed in. Its texts are Dutch only.
+// service, trades that session for a one-time sign-in code bound to the state the program passed
+// in, ends the browser's session again and hands the code back through the tarvel:// address. The
+// session token itself never leaves the service's answers: the address ends up in the browser's
+// history and in the program's command line. Its texts are Dutch only.
 
 import "../signin/signin.css";
 
@@ -8,11 +10,11 @@ import { type FormEvent, useId, useState } from "react";
 
 import { ServiceError, serviceRequest } from "../../service/request";
 import { PASSWORD_MIN_LENGTH } from "../../service/session/setPassword";
-import { setSessionToken } from "../../service/sessionToken";
 
 type Mode = "login" | "register";
 
 const GENERIC_ERROR = "Er ging iets mis. Probeer het opnieuw.";
+const NO_STATE_ERROR = "Open deze pagina via Inloggen in de Tarvel-app.";
 
 export function handBackUrl(token: string, state: string | null): string {
   const query = new URLSearchParams({ token });
@@ -29,7 +31,14 @@ function openProgram(url: string): void {
   window.location.href = url;
 }
 
-async function signIn(mode: Mode, email: string, password: string, name: string) {
+/** Signs in and returns a one-time code for the program; "" when an answer lacked its token. */
+async function signInForProgram(
+  mode: Mode,
+  email: string,
+  password: string,
+  name: string,
+  state: string,
+): Promise<string> {
   const body =
     mode === "register"
       ? { email, password, ...(name ? { displayName: name } : {}) }
@@ -38,9 +47,20 @@ async function signIn(mode: Mode, email: string, password: string, name: string)
     method: "POST",
     body: JSON.stringify(body),
   });
-  const token = typeof answer.token === "string" ? answer.token : "";
-  if (token !== "") setSessionToken(token);
-  return token;
+  // Held in this function only: the page stores no session of its own.
+  const session = typeof answer.token === "string" ? answer.token : "";
+  if (session === "") return "";
+  const asSession = { Authorization: `Bearer ${session}` };
+  const issued = await serviceRequest("/users/login-token/issue", {
+    method: "POST",
+    body: JSON.stringify({ state }),
+    headers: asSession,
+  });
+  // The code stays valid without the browser's session.
+  await serviceRequest("/users/logout", { method: "POST", headers: asSession }).catch(
+    () => undefined,
+  );
+  return typeof issued.token === "string" ? issued.token : "";
 }
 
 export function DesktopLoginPage() {
@@ -58,19 +78,24 @@ export function DesktopLoginPage() {
   async function submit(event: FormEvent<HTMLFormElement>) {
     event.preventDefault();
     setError(null);
+    const state = pendingState();
+    if (state === null) {
+      setError(NO_STATE_ERROR);
+      return;
+    }
     if (registering && password.length < PASSWORD_MIN_LENGTH) {
       setError("Een wachtwoord moet minimaal 8 tekens zijn.");
       return;
     }
     setBusy(true);
     try {
-      const received = await signIn(mode, email.trim(), password, name.trim());
+      const received = await signInForProgram(mode, email.trim(), password, name.trim(), state);
       if (received === "") {
         setError("Geen token ontvangen.");
         return;
       }
       setToken(received);
-      openProgram(handBackUrl(received, pendingState()));
+      openProgram(handBackUrl(received, state));
     } catch (failure) {
       setError(failure instanceof ServiceError ? failure.message : GENERIC_ERROR);
     } finally {

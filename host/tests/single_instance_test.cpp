@@ -78,7 +78,6 @@ TEST(SingleInstance, AddressesGoOnlyToAProgramOfTheSameUser) {
       received = ::read(c, buf, sizeof buf) > 0 ? 'y' : 'n';
     }
     (void)!::write(got[1], &received, 1);
-    ::unlink(path.c_str());
     ::_exit(0);
   }
   char c = 0;
@@ -91,5 +90,6 @@ TEST(SingleInstance, AddressesGoOnlyToAProgramOfTheSameUser) {
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  ::unlink(path.c_str());
   for (int fd : {ready[0], ready[1], got[0], got[1]}) ::close(fd);
 }

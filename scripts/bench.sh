@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Prints the benchmark figures: engine (Google Benchmark), interface payload, desktop start-up.
+# Prints the benchmark figures: engine (Google Benchmark), interface payload, the web deployment's
+# start (serving the engine, first screen in Chromium), desktop start-up.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 export TZ=Europe/Amsterdam
@@ -10,6 +11,10 @@ build/native/engine/tarvel_engine_bench --benchmark_min_time=0.2 || exit 1
 echo
 echo "== interface payload =="
 (cd web && npm run --silent payload) || exit 1
+
+echo
+echo "== web deployment =="
+(cd web && node scripts/bench-serve.mjs) || exit 1
 
 if [ -x scripts/bench-host.sh ]; then
   echo

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Prints the benchmark figures: engine (Google Benchmark), interface payload, local service under
-# load, desktop start-up.
+# load, the web deployment's start (serving the engine, first screen in Chromium), desktop start-up.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 export TZ=Europe/Amsterdam
@@ -17,6 +17,10 @@ echo "== local service under load =="
 # Loopback only; every phase has a request budget and a time cap, so the run ends by itself.
 build/native/localservice/tarvel_localservice_load build/native/localservice/tarvel-localservice \
   --streams 200 --seconds 10 || exit 1
+
+echo
+echo "== web deployment =="
+(cd web && node scripts/bench-serve.mjs) || exit 1
 
 if [ -x scripts/bench-host.sh ]; then
   echo

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/../web"
 stamp=../build/web-build-stamp
 inputs() {
   find src public generated index.html vite.config.ts tsconfig*.json package-lock.json ../i18n \
+    scripts/compress-dist.mjs \
     -type f -print0 | sort -z | xargs -0 sha1sum
 }
 sum=$(inputs | sha1sum | cut -d' ' -f1)
@@ -17,4 +18,6 @@ if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$sum" ] && [ -f dist/index.html ] &
 fi
 mkdir -p ../build
 npm run --silent build
+# The served build only: the desktop host compresses what it embeds itself.
+node scripts/compress-dist.mjs dist
 echo "$sum" >"$stamp"

@@ -16,7 +16,9 @@
 
 #include "api.hpp"
 #include "clock.hpp"
+#include "compression.hpp"
 #include "connections.hpp"
+#include "content_security_policy.hpp"
 #include "crypto.hpp"
 #include "database.hpp"
 #include "event_hub.hpp"
@@ -43,6 +45,37 @@ bool changesState(const std::string& method) {
 void sendJson(httplib::Response& res, int status, const json& body) {
   res.status = status;
   res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), kJsonType);
+}
+
+// Sends a body that is final as it is: given a plain body, the library would compress it itself,
+// at its slowest setting, on every request.
+void sendAsIs(httplib::Response& res, std::string body, const std::string& type) {
+  res.headers.erase("Content-Type");
+  if (body.empty()) {
+    res.set_content(std::string(), type);
+    return;
+  }
+  auto shared = std::make_shared<const std::string>(std::move(body));
+  res.body.clear();
+  res.set_content_provider(shared->size(), type,
+                           [shared](size_t offset, size_t length, httplib::DataSink& sink) {
+                             return sink.write(shared->data() + offset, length);
+                           });
+}
+
+// API answers are made per request: compressed quickly, and only where that pays.
+void sendCompressed(const httplib::Request& req, httplib::Response& res) {
+  static constexpr Coding kCodings[] = {Coding::br, Coding::gzip};
+  std::string type = res.get_header_value("Content-Type");
+  if (worthCompressing(type, res.body.size())) {
+    res.set_header("Vary", "Accept-Encoding");
+    Coding coding = chooseCoding(req.get_header_value("Accept-Encoding"), kCodings);
+    if (auto packed = compressFast(res.body, coding)) {
+      res.body = std::move(*packed);
+      res.set_header("Content-Encoding", std::string(codingName(coding)));
+    }
+  }
+  sendAsIs(res, std::move(res.body), type);
 }
 
 std::string bearerToken(const httplib::Request& req) {
@@ -198,7 +231,9 @@ struct Service::Impl {
     // Failures the library answers itself (oversized body, malformed request line).
     server.set_error_handler(httplib::Server::HandlerWithResponse(
         [this](const httplib::Request& req, httplib::Response& res) {
-      if (!res.body.empty() || !isApiPath(req.path)) return httplib::Server::HandlerResponse::Unhandled;
+      // A handler's answer always has a type (its body may wait in a content provider).
+      if (!res.body.empty() || res.has_header("Content-Type") || !isApiPath(req.path))
+        return httplib::Server::HandlerResponse::Unhandled;
       applyCors(req, res);
       json body = res.status == 413
                       ? json{{"error", "Het verzoek is te groot."}, {"code", "TOO_LARGE"}}
@@ -307,6 +342,7 @@ struct Service::Impl {
       if (e.status() == 405) res.set_header("Allow", allowHeader(req));
       sendJson(res, e.status(), e.body());
     }
+    sendCompressed(req, res);
   }
 
   // The stream leaves the request workers once its headers are out; the hub writes the events.
@@ -379,18 +415,33 @@ struct Service::Impl {
   void handleStatic(const httplib::Request& req, httplib::Response& res) const {
     constexpr std::string_view kDownloads = "/downloads/";
     const bool readable = req.method == "GET" || req.method == "HEAD";
-    StaticFile file{404, "Niet gevonden"};
+    const std::string acceptEncoding = req.get_header_value("Accept-Encoding");
+    const std::string ifNoneMatch = req.get_header_value("If-None-Match");
+    const FileRequest ask{acceptEncoding, ifNoneMatch};
+    StaticFile file;
+    file.body = "Niet gevonden";
     if (readable && req.path.rfind(kDownloads, 0) == 0) {
       // Update manifest and installers; never the interface's fallback document.
-      file = config.downloadsDir.empty() ? site.getFile(req.path)
-                                         : downloads.getFile(req.path.substr(kDownloads.size() - 1));
+      file = config.downloadsDir.empty()
+                 ? site.getFile(req.path, ask)
+                 : downloads.getFile(req.path.substr(kDownloads.size() - 1), ask);
     } else if (readable) {
-      file = site.get(req.path);
+      file = site.get(req.path, ask);
     }
     res.status = file.status;
     res.set_header("Cache-Control", file.cacheControl);
     res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_content(std::move(file.body), file.contentType.c_str());
+    res.set_header("Content-Security-Policy", std::string(kContentSecurityPolicy));
+    if (file.varies) res.set_header("Vary", "Accept-Encoding");
+    if (!file.etag.empty()) res.set_header("ETag", file.etag);
+    if (file.coding != Coding::identity)
+      res.set_header("Content-Encoding", std::string(codingName(file.coding)));
+    if (file.status == 304) {
+      // No body, but the length of the answer the client keeps.
+      res.set_header("Content-Length", std::to_string(file.body.size()));
+      return;
+    }
+    sendAsIs(res, std::move(file.body), file.contentType);
   }
 };
 

@@ -1,9 +1,11 @@
 #include "static_files.hpp"
 
 #include <array>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace tarvel::ls {
 
@@ -33,6 +35,50 @@ constexpr std::array<std::string_view, 5> kInterfacePaths = {"/desktop-login", "
 
 StaticFile notFound() { return StaticFile{404, "Niet gevonden", "text/plain; charset=utf-8", "no-cache"}; }
 
+// The forms the build stores beside a file (scripts/build-web.sh), in order of preference.
+struct StoredForm {
+  Coding coding;
+  std::string_view suffix;
+};
+constexpr std::array<StoredForm, 2> kStoredForms = {{{Coding::br, ".br"}, {Coding::gzip, ".gz"}}};
+constexpr std::array<Coding, 2> kLiveCodings = {Coding::br, Coding::gzip};
+
+std::string_view storedSuffix(Coding coding) {
+  for (const auto& form : kStoredForms)
+    if (form.coding == coding) return form.suffix;
+  return {};
+}
+
+bool readWhole(const std::filesystem::path& file, std::string& out) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// A stored form older than its file is left from an earlier build and would serve stale bytes.
+bool storedFormUsable(const std::filesystem::path& form, std::filesystem::file_time_type original) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(form, ec)) return false;
+  auto written = std::filesystem::last_write_time(form, ec);
+  return !ec && written >= original;
+}
+
+// Strong validator per file version and coding: each encoded form is a different representation.
+std::string etagFor(uintmax_t size, std::filesystem::file_time_type written, Coding coding) {
+  char text[80];
+  std::snprintf(text, sizeof text, "\"%jx-%llx%s%s\"", size,
+                static_cast<unsigned long long>(written.time_since_epoch().count()),
+                coding == Coding::identity ? "" : "-", std::string(codingName(coding)).c_str());
+  return text;
+}
+
+std::string_view trimSpaces(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
 }  // namespace
 
 std::string contentTypeFor(std::string_view fileName) {
@@ -44,6 +90,19 @@ std::string contentTypeFor(std::string_view fileName) {
     }
   }
   return "application/octet-stream";
+}
+
+bool etagMatches(std::string_view ifNoneMatch, std::string_view etag) {
+  if (etag.empty()) return false;
+  while (!ifNoneMatch.empty()) {
+    size_t end = ifNoneMatch.find(',');
+    std::string_view candidate = trimSpaces(ifNoneMatch.substr(0, end));
+    ifNoneMatch = end == std::string_view::npos ? std::string_view() : ifNoneMatch.substr(end + 1);
+    // If-None-Match compares weakly: a W/ prefix does not matter.
+    if (candidate.substr(0, 2) == "W/") candidate.remove_prefix(2);
+    if (candidate == "*" || candidate == etag) return true;
+  }
+  return false;
 }
 
 bool isInterfacePath(std::string_view path) {
@@ -84,37 +143,69 @@ bool safeRelative(std::string_view path, std::filesystem::path& relative) {
 
 }  // namespace
 
-StaticFile StaticSite::get(std::string_view path) const {
+StaticFile StaticSite::get(std::string_view path, const FileRequest& request) const {
   std::filesystem::path relative;
   if (!safeRelative(path, relative)) return StaticFile{400, "Ongeldig pad"};
-  if (relative.empty() || isInterfacePath(path)) return file("index.html");
-  StaticFile found = file(relative);
-  if (found.status == 200 && path.rfind("/assets/", 0) == 0) {
+  if (relative.empty() || isInterfacePath(path)) return file("index.html", request);
+  StaticFile found = file(relative, request);
+  if ((found.status == 200 || found.status == 304) && path.rfind("/assets/", 0) == 0) {
     // Build output under /assets/ carries a content hash in its name.
     found.cacheControl = "public, max-age=31536000, immutable";
   }
   return found;
 }
 
-StaticFile StaticSite::getFile(std::string_view path) const {
+StaticFile StaticSite::getFile(std::string_view path, const FileRequest& request) const {
   std::filesystem::path relative;
   if (!safeRelative(path, relative)) return StaticFile{400, "Ongeldig pad"};
   if (relative.empty()) return notFound();
-  return file(relative);
+  return file(relative, request);
 }
 
-StaticFile StaticSite::file(const std::filesystem::path& relative) const {
+StaticFile StaticSite::file(const std::filesystem::path& relative,
+                            const FileRequest& request) const {
   if (root_.empty()) return notFound();
-  std::filesystem::path full = root_ / relative;
+  const std::filesystem::path full = root_ / relative;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(full, ec)) return notFound();
-  std::ifstream in(full, std::ios::binary);
-  if (!in) return notFound();
+  const uintmax_t size = std::filesystem::file_size(full, ec);
+  if (ec) return notFound();
+  const auto written = std::filesystem::last_write_time(full, ec);
+  if (ec) return notFound();
+
   StaticFile out;
   out.status = 200;
-  out.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   out.contentType = contentTypeFor(relative.filename().string());
   out.cacheControl = "no-cache";
+
+  std::vector<Coding> stored;
+  for (const auto& form : kStoredForms) {
+    if (storedFormUsable(std::filesystem::path(full) += std::string(form.suffix), written))
+      stored.push_back(form.coding);
+  }
+  // Files the build did not compress (another web root, a development build) are compressed
+  // quickly per request instead.
+  const bool live = stored.empty() && worthCompressing(out.contentType, size);
+  out.varies = !stored.empty() || live;
+  const Coding chosen =
+      !out.varies ? Coding::identity
+                  : chooseCoding(request.acceptEncoding,
+                                 live ? std::span<const Coding>(kLiveCodings) : stored);
+
+  if (chosen != Coding::identity && !live &&
+      readWhole(std::filesystem::path(full) += std::string(storedSuffix(chosen)), out.body)) {
+    out.coding = chosen;
+  } else {
+    if (!readWhole(full, out.body)) return notFound();
+    if (live && chosen != Coding::identity) {
+      if (auto packed = compressFast(out.body, chosen)) {
+        out.body = std::move(*packed);
+        out.coding = chosen;
+      }
+    }
+  }
+  out.etag = etagFor(size, written, out.coding);
+  if (etagMatches(request.ifNoneMatch, out.etag)) out.status = 304;
   return out;
 }
 

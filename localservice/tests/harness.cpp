@@ -1,12 +1,15 @@
 #include "harness.hpp"
 
 #include <arpa/inet.h>
+#include <brotli/decode.h>
+#include <brotli/encode.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 
@@ -33,6 +36,85 @@ void writeFile(const std::filesystem::path& file, const std::string& content) {
 }
 
 nlohmann::json HttpResult::parsed() const { return nlohmann::json::parse(body); }
+
+namespace {
+
+std::string brotliDecompress(const std::string& data) {
+  std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
+  std::string out;
+  size_t availableIn = data.size();
+  auto nextIn = reinterpret_cast<const uint8_t*>(data.data());
+  BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
+  while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
+    uint8_t buffer[65536];
+    size_t availableOut = sizeof buffer;
+    uint8_t* nextOut = buffer;
+    result = BrotliDecoderDecompressStream(state.get(), &availableIn, &nextIn, &availableOut,
+                                           &nextOut, nullptr);
+    out.append(reinterpret_cast<char*>(buffer), sizeof buffer - availableOut);
+  }
+  if (result != BROTLI_DECODER_RESULT_SUCCESS || availableIn != 0)
+    throw std::runtime_error("not a complete brotli stream");
+  return out;
+}
+
+std::string gzipDecompress(const std::string& data) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 15 + 16) != Z_OK) throw std::runtime_error("inflateInit2 failed");
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  std::string out;
+  int status = Z_OK;
+  while (status == Z_OK) {
+    char buffer[65536];
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    status = inflate(&stream, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - stream.avail_out);
+  }
+  bool complete = status == Z_STREAM_END && stream.avail_in == 0;
+  inflateEnd(&stream);
+  if (!complete) throw std::runtime_error("not a complete gzip stream");
+  return out;
+}
+
+}  // namespace
+
+std::string HttpResult::decoded() const {
+  std::string coding = header("Content-Encoding");
+  if (coding.empty()) return body;
+  if (coding == "br") return brotliDecompress(body);
+  if (coding == "gzip") return gzipDecompress(body);
+  throw std::runtime_error("unexpected Content-Encoding " + coding);
+}
+
+std::string brotliCompress(const std::string& data, int quality) {
+  size_t size = BrotliEncoderMaxCompressedSize(data.size());
+  std::string out(size, '\0');
+  if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
+                             reinterpret_cast<const uint8_t*>(data.data()), &size,
+                             reinterpret_cast<uint8_t*>(out.data())))
+    throw std::runtime_error("brotli compression failed");
+  out.resize(size);
+  return out;
+}
+
+std::string gzipCompress(const std::string& data, int level) {
+  z_stream stream{};
+  if (deflateInit2(&stream, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflateInit2 failed");
+  std::string out(deflateBound(&stream, data.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  int status = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) throw std::runtime_error("gzip compression failed");
+  return out;
+}
 
 std::string HttpResult::header(const std::string& name) const {
   auto it = headers.find(lower(name));
@@ -69,6 +151,7 @@ HttpResult request(int port, const std::string& method, const std::string& path,
                    const std::string& body, const Headers& headers) {
   httplib::Client client("127.0.0.1", port);
   client.set_keep_alive(false);
+  client.set_decompress(false);
   httplib::Request req;
   req.method = method;
   req.path = path;

@@ -28,6 +28,8 @@ struct HttpResult {
   std::string body;
 
   nlohmann::json parsed() const;
+  // The body with its Content-Encoding (br or gzip) undone; throws when it does not decode.
+  std::string decoded() const;
   std::string header(const std::string& name) const;  // "" when absent
   bool hasHeader(const std::string& name) const;
   // The value of a Set-Cookie for `name`, e.g. "tarvel_session" → the token ("" when cleared).
@@ -50,6 +52,11 @@ class TempDir {
 // Writes a file, creating its folders.
 void writeFile(const std::filesystem::path& file, const std::string& content);
 
+// Compressed forms for fixtures, at a given quality (brotli 0-11) or level (gzip 1-9).
+std::string brotliCompress(const std::string& data, int quality);
+std::string gzipCompress(const std::string& data, int level);
+
+// The body exactly as sent: nothing is decompressed on the way.
 HttpResult request(int port, const std::string& method, const std::string& path,
                    const std::string& body = {}, const Headers& headers = {});
 

@@ -1,6 +1,10 @@
 // The built interface's files: content types, caching, interface paths, and the root boundary.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <set>
+
+#include "content_security_policy.hpp"
 #include "harness.hpp"
 #include "static_files.hpp"
 
@@ -8,6 +12,17 @@ namespace tarvel::ls::test {
 namespace {
 
 const std::string kIndex = "<!doctype html><title>Tarvel</title><div id=\"root\"></div>";
+
+// A script large enough to be worth compressing, with text that compresses differently per setting.
+std::string bundleText(int seed) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i)
+    text += "export const v" + std::to_string(i * seed % 977) + " = \"" + std::to_string(i * i) +
+            "\";\n";
+  return text;
+}
+
+const Headers kBrowser = {{"Accept-Encoding", "gzip, deflate, br, zstd"}};
 
 TEST(StaticFiles, ServedWithContentTypeAndCaching) {
   TestService svc;
@@ -113,6 +128,131 @@ TEST(StaticFiles, DownloadsComeFromTheirOwnFolderWithoutFallback) {
     EXPECT_GE(res.status, 400);
     EXPECT_EQ(res.body.find("<title>"), std::string::npos);
     EXPECT_EQ(res.body.find("SECRET"), std::string::npos);
+  }
+}
+
+TEST(StaticFiles, StoredFormsServedByAcceptEncoding) {
+  const std::string bundle = bundleText(7);
+  // Stored forms at other settings than the quick ones, so serving them is told from compressing.
+  const std::string br = brotliCompress(bundle, 11);
+  const std::string gz = gzipCompress(bundle, 1);
+  TestService svc([&](Config& config) {
+    writeFile(config.webRoot / "assets" / "app-5e6f.js", bundle);
+    writeFile(config.webRoot / "assets" / "app-5e6f.js.br", br);
+    writeFile(config.webRoot / "assets" / "app-5e6f.js.gz", gz);
+  });
+  struct Case {
+    std::string acceptEncoding, coding, body;
+  };
+  const std::vector<Case> cases = {
+      {"gzip, deflate, br, zstd", "br", br},
+      {"gzip", "gzip", gz},
+      {"br;q=0, gzip;q=0.5", "gzip", gz},
+      {"", "", bundle},
+      {"br;q=0, gzip;q=0", "", bundle},
+  };
+  std::set<std::string> etags;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.acceptEncoding);
+    auto res = svc.get("/assets/app-5e6f.js", {{"Accept-Encoding", c.acceptEncoding}});
+    EXPECT_EQ(res.status, 200);
+    EXPECT_EQ(res.header("Content-Encoding"), c.coding);
+    EXPECT_TRUE(res.body == c.body);
+    EXPECT_TRUE(res.decoded() == bundle);
+    EXPECT_EQ(res.header("Content-Length"), std::to_string(c.body.size()));
+    EXPECT_EQ(res.header("Content-Type"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(res.header("Vary"), "Accept-Encoding");
+    EXPECT_EQ(res.header("Cache-Control"), "public, max-age=31536000, immutable");
+    etags.insert(res.header("ETag"));
+  }
+  EXPECT_EQ(etags.size(), 3u) << "one validator per encoded form";
+
+  auto head = svc.send("HEAD", "/assets/app-5e6f.js", "", kBrowser);
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.header("Content-Length"), std::to_string(br.size()));
+  EXPECT_TRUE(head.body.empty());
+}
+
+TEST(StaticFiles, FilesWithoutUsableStoredFormsAreCompressedQuickly) {
+  const std::string bundle = bundleText(3);
+  TestService svc([&](Config& config) {
+    writeFile(config.webRoot / "assets" / "plain-1a.js", bundle);
+    writeFile(config.webRoot / "assets" / "stale-2b.js", bundle);
+    // Left from an earlier build: older than the file it sits beside.
+    auto stale = config.webRoot / "assets" / "stale-2b.js.br";
+    writeFile(stale, brotliCompress("export const old = 1;", 11));
+    std::filesystem::last_write_time(
+        stale, std::filesystem::last_write_time(config.webRoot / "assets" / "stale-2b.js") -
+                   std::chrono::hours(1));
+  });
+  for (std::string path : {"/assets/plain-1a.js", "/assets/stale-2b.js"}) {
+    SCOPED_TRACE(path);
+    auto res = svc.get(path, kBrowser);
+    EXPECT_EQ(res.header("Content-Encoding"), "br");
+    EXPECT_LT(res.body.size(), bundle.size());
+    EXPECT_TRUE(res.decoded() == bundle);
+    EXPECT_EQ(res.header("Vary"), "Accept-Encoding");
+  }
+  // Small files and types that do not compress go as they are.
+  for (std::string path : {"/assets/index-3f2a1c.js", "/assets/inter-latin.woff2"}) {
+    SCOPED_TRACE(path);
+    auto res = svc.get(path, kBrowser);
+    EXPECT_EQ(res.status, 200);
+    EXPECT_FALSE(res.hasHeader("Content-Encoding"));
+    EXPECT_FALSE(res.hasHeader("Vary"));
+  }
+}
+
+TEST(StaticFiles, RevalidationWithTheEtag) {
+  const std::string bundle = bundleText(5);
+  const std::string page = kIndex + "<!--" + bundle + "-->";
+  TestService svc([&](Config& config) {
+    writeFile(config.webRoot / "index.html", page);
+    writeFile(config.webRoot / "index.html.br", brotliCompress(page, 11));
+  });
+  auto first = svc.get("/", kBrowser);
+  ASSERT_EQ(first.status, 200);
+  const std::string etag = first.header("ETag");
+  ASSERT_FALSE(etag.empty());
+
+  struct Case {
+    Headers headers;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{{"Accept-Encoding", "br"}, {"If-None-Match", etag}}, 304},
+      {{{"Accept-Encoding", "br"}, {"If-None-Match", "\"other\", W/" + etag}}, 304},
+      {{{"Accept-Encoding", "br"}, {"If-None-Match", "*"}}, 304},
+      // The same file in another coding is another representation.
+      {{{"If-None-Match", etag}}, 200},
+      {{{"Accept-Encoding", "br"}, {"If-None-Match", "\"other\""}}, 200},
+  };
+  for (const auto& c : cases) {
+    // HEAD answers like GET; the test client would wait for a 304's announced body.
+    auto res = svc.send("HEAD", "/admin", "", c.headers);
+    EXPECT_EQ(res.status, c.status) << c.headers.back().second;
+    if (c.status == 304) {
+      EXPECT_EQ(res.header("ETag"), etag);
+      EXPECT_EQ(res.header("Content-Length"), std::to_string(first.body.size()));
+      EXPECT_EQ(res.header("Cache-Control"), "no-cache");
+    }
+  }
+}
+
+TEST(StaticFiles, InterfacePagesCarryTheContentSecurityPolicy) {
+  TestService svc;
+  const std::string policy(kContentSecurityPolicy);
+  for (const char* directive : {"default-src 'self'", "script-src 'self' 'wasm-unsafe-eval'",
+                                "object-src 'none'", "base-uri 'none'", "frame-ancestors 'none'"})
+    EXPECT_NE(policy.find(directive), std::string::npos) << directive;
+  EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos);
+  EXPECT_EQ(policy.find('#'), std::string::npos) << "comment lines stay out of the header";
+
+  for (std::string path : {"/", "/index.html", "/desktop-login?state=abc", "/logo.svg"}) {
+    SCOPED_TRACE(path);
+    auto res = svc.get(path);
+    EXPECT_EQ(res.status, 200);
+    EXPECT_EQ(res.header("Content-Security-Policy"), policy);
   }
 }
 

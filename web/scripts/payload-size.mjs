@@ -30,7 +30,9 @@ try {
   process.exit(1);
 }
 
+// The .br and .gz forms beside the files are the same payload, compressed at build time.
 const rows = filesUnder(root)
+  .filter((path) => !path.endsWith(".br") && !path.endsWith(".gz"))
   .sort()
   .map((path) => {
     const bytes = readFileSync(path);

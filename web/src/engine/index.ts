@@ -1,6 +1,7 @@
 // The interface's one door to the engine: load it once at boot, then call its functions
 // synchronously through the typed wrappers below.
 
+import engineWasmUrl from "../../generated/tarvel-engine.wasm?url";
 import { engineCall, engineCallBytes, setEngineModule } from "./module";
 import type {
   AccentSwatch,
@@ -48,8 +49,9 @@ let loading: Promise<void> | null = null;
 
 /** Loads the WebAssembly engine; later calls share the first load (a failed load may be retried). */
 export function loadEngine(): Promise<void> {
+  // The .wasm goes by its built (hashed) name; the browser compiles it while it downloads.
   loading ??= import("../../generated/tarvel-engine.mjs")
-    .then((module) => module.default())
+    .then((module) => module.default({ locateFile: () => engineWasmUrl }))
     .then(setEngineModule)
     .catch((error: unknown) => {
       loading = null;

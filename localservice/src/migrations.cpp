@@ -62,6 +62,14 @@ CREATE TABLE oauth_grants (
   used_at INTEGER
 );
 )sql",
+    // 3: addresses compared up to Unicode case (filled in for older rows by the user store),
+    // expired sessions found quickly for purging, sign-in tokens bound to a pending state.
+    R"sql(
+ALTER TABLE users ADD COLUMN email_key TEXT;
+CREATE UNIQUE INDEX users_email_key ON users(email_key);
+CREATE INDEX sessions_expiry ON sessions(expires_at);
+ALTER TABLE login_tokens ADD COLUMN state_hash TEXT;
+)sql",
 };
 
 }  // namespace

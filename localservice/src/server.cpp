@@ -255,6 +255,7 @@ struct Service::Impl {
     for (const auto& [key, value] : req.params) api.query.emplace(key, value);
 
     for (const auto& [name, value] : req.headers) api.headers.emplace(lower(name), value);
+    api.clientAddress = req.remote_addr;
 
     if (hasBody(req.method) && isFormBody(req)) {
       // Forms of the pages the service shows itself; their fields arrive as strings.

@@ -50,6 +50,7 @@ struct ApiRequest {
   std::multimap<std::string, std::string> query;
   json body = json::object();                 // always an object; form fields become strings
   std::map<std::string, std::string> headers; // names lower-cased
+  std::string clientAddress;                  // the peer's IP address
   std::optional<Session> session;
   std::vector<std::string> presentedTokens;   // bearer and cookie tokens as sent, for sign-out
 

@@ -65,8 +65,9 @@ int issueLoginToken(const std::vector<std::string>& args, const EnvLookup& env,
   auto flags = parseFlags(args, {{"email"}, {"data-dir"}});
   auto email = flags.find("email");
   if (email == flags.end()) throw UsageError("issue-login-token needs --email");
-  std::string address = trim(email->second.back());
-  if (!looksLikeEmail(address)) throw UsageError("not an e-mail address: " + address);
+  auto normalised = normalisedAddress(email->second.back());
+  if (!normalised) throw UsageError("not an e-mail address: " + trim(email->second.back()));
+  const std::string& address = *normalised;
 
   auto dataDir = dataDirFrom(flags, env);
   std::error_code ec;

@@ -2,9 +2,27 @@
 
 #include <sodium.h>
 
+#include <semaphore>
 #include <stdexcept>
 
 namespace tarvel::ls {
+
+namespace {
+
+std::counting_semaphore<kParallelHashes> hashTurns(kParallelHashes);
+
+// One turn at the hash; released when it goes away.
+class HashTurn {
+ public:
+  HashTurn() {
+    if (!hashTurns.try_acquire_for(kHashWait)) throw PasswordHashBusy();
+  }
+  ~HashTurn() { hashTurns.release(); }
+  HashTurn(const HashTurn&) = delete;
+  HashTurn& operator=(const HashTurn&) = delete;
+};
+
+}  // namespace
 
 void initCrypto() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
@@ -32,6 +50,7 @@ std::string tokenHash(std::string_view token) {
 
 std::string hashPassword(std::string_view password, PasswordCost cost) {
   const bool fast = cost == PasswordCost::Fast;
+  HashTurn turn;
   char out[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str_alg(
           out, password.data(), password.size(),
@@ -44,6 +63,7 @@ std::string hashPassword(std::string_view password, PasswordCost cost) {
 }
 
 bool verifyPassword(const std::string& hash, std::string_view password) {
+  HashTurn turn;
   return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 

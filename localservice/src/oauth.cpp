@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
+#include <vector>
 
 #include "crypto.hpp"
 
@@ -76,6 +78,71 @@ bool safeAddressChar(unsigned char c) {
 
 const char* kReturnParams[] = {"mail_connected", "provider", "connectionId"};
 
+std::string lowerAscii(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// Browsers read "%2e" as a dot in a path segment too.
+bool isDot(std::string_view segment) {
+  std::string s = lowerAscii(segment);
+  return s == "." || s == "%2e";
+}
+
+bool isDoubleDot(std::string_view segment) {
+  std::string s = lowerAscii(segment);
+  return s == ".." || s == ".%2e" || s == "%2e." || s == "%2e%2e";
+}
+
+// The path a browser will ask for: "." and ".." segments resolved (path starts with "/").
+std::string withoutDotSegments(std::string_view path) {
+  std::vector<std::string_view> out;
+  size_t start = 1;
+  while (start <= path.size()) {
+    size_t end = std::min(path.find('/', start), path.size());
+    std::string_view segment = path.substr(start, end - start);
+    bool last = end == path.size();
+    if (isDoubleDot(segment)) {
+      if (!out.empty()) out.pop_back();
+      if (last) out.emplace_back();
+    } else if (isDot(segment)) {
+      if (last) out.emplace_back();
+    } else {
+      out.push_back(segment);
+    }
+    start = end + 1;
+  }
+  std::string joined;
+  for (auto segment : out) joined += "/" + std::string(segment);
+  return joined.empty() ? "/" : joined;
+}
+
+std::string percentDecoded(std::string_view text) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The service decodes the path before routing, so "/%61pi/" is the API too.
+bool isApiPath(std::string_view path) {
+  std::string decoded = percentDecoded(path);
+  return decoded == "/api" || decoded.rfind("/api/", 0) == 0;
+}
+
 }  // namespace
 
 std::optional<std::string> originOf(std::string_view address) {
@@ -107,12 +174,12 @@ std::optional<std::string> allowedReturnAddress(std::string_view address,
   std::string_view after = address.substr(address.find("://") + 3);
   std::string rest(after.substr(std::min(after.size(), after.find_first_of("/?#"))));
   if (rest.empty() || rest[0] != '/') rest = "/" + rest;
+  size_t pathEnd = std::min(rest.find_first_of("?#"), rest.size());
+  // Checked as the browser will resolve it, so "/x/../api/" cannot slip through.
+  std::string path = withoutDotSegments(std::string_view(rest).substr(0, pathEnd));
   // The service's own API is no interface address.
-  if (rest == "/api" || rest.rfind("/api/", 0) == 0 || rest.rfind("/api?", 0) == 0 ||
-      rest.rfind("/api#", 0) == 0) {
-    return std::nullopt;
-  }
-  return *origin + rest;
+  if (isApiPath(path)) return std::nullopt;
+  return *origin + path + rest.substr(pathEnd);
 }
 
 std::string withConnectedParams(const std::string& address, const std::string& provider,

@@ -377,6 +377,7 @@ struct Service::Impl {
     for (const auto& [key, value] : req.params) api.query.emplace(key, value);
 
     for (const auto& [name, value] : req.headers) api.headers.emplace(lower(name), value);
+    api.clientAddress = req.remote_addr;
 
     if (changesState(req.method)) {
       // Another site's page may send requests here (a form, a fetch without credentials): none

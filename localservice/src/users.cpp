@@ -1,10 +1,22 @@
 #include "users.hpp"
 
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
 #include "clock.hpp"
+#include "text_rules.hpp"
+#include "validation.hpp"
 
 namespace tarvel::ls {
 
 namespace {
+
+// Accounts whose address folded onto one already taken when keys were introduced have no key;
+// they stay reachable under their exact address, which wins over the folded match.
+constexpr const char* kByAddress =
+    "WHERE email_key = ? OR (email_key IS NULL AND email = ?) ORDER BY email_key IS NULL DESC "
+    "LIMIT 1";
 
 constexpr const char* kUserColumns =
     "SELECT id, email, display_name, password_hash IS NOT NULL, created_at FROM users ";
@@ -18,7 +30,29 @@ std::optional<User> firstUser(Statement stmt) {
   return readUser(stmt);
 }
 
+std::optional<std::string> optionalHash(const std::optional<std::string>& value) {
+  if (!value) return std::nullopt;
+  return tokenHash(*value);
+}
+
 }  // namespace
+
+UserStore::UserStore(Database& db, PasswordCost cost, const Clock& clock)
+    : db_(db), cost_(cost), clock_(clock) {
+  db_.write([](Database& d) {
+    std::vector<std::pair<std::int64_t, std::string>> unkeyed;
+    {
+      auto q = d.prepare("SELECT id, email FROM users WHERE email_key IS NULL ORDER BY id");
+      while (q.step()) unkeyed.emplace_back(q.integer(0), q.text(1));
+    }
+    for (const auto& [id, email] : unkeyed) {
+      auto key = caseFoldKey(email);
+      if (!key) continue;
+      if (d.prepare("SELECT 1 FROM users WHERE email_key = ?", *key).step()) continue;
+      d.prepare("UPDATE users SET email_key = ? WHERE id = ?", *key, id).run();
+    }
+  });
+}
 
 json toJson(const User& user) {
   json out = {{"id", std::to_string(user.id)},
@@ -35,12 +69,14 @@ std::optional<User> UserStore::create(const std::string& email,
   // Hash before taking the database lock: Argon2 is deliberately slow.
   std::optional<std::string> hash;
   if (password) hash = hashPassword(*password, cost_);
+  auto key = caseFoldKey(email);
+  if (!key) throw std::invalid_argument("not a well-formed address");
   std::string now = isoTime(clock_.nowMs());
   try {
     return db_.write([&](Database& db) {
-      db.prepare("INSERT INTO users (email, display_name, password_hash, created_at, updated_at) "
-                 "VALUES (?, ?, ?, ?, ?)",
-                 email, displayName, hash, now, now)
+      db.prepare("INSERT INTO users (email, email_key, display_name, password_hash, created_at, "
+                 "updated_at) VALUES (?, ?, ?, ?, ?, ?)",
+                 email, *key, displayName, hash, now, now)
           .run();
       return User{db.lastInsertId(), email, displayName, hash.has_value(), now};
     });
@@ -51,10 +87,12 @@ std::optional<User> UserStore::create(const std::string& email,
 
 std::optional<User> UserStore::checkPassword(const std::string& email,
                                              const std::string& password) {
+  auto key = caseFoldKey(trim(email));
   auto row = db_.read([&](Database& db) -> std::optional<std::pair<User, std::string>> {
+    if (!key) return std::nullopt;
     auto q = db.prepare("SELECT id, email, display_name, password_hash IS NOT NULL, created_at, "
-                        "password_hash FROM users WHERE email = ?",
-                        email);
+                        "password_hash FROM users " + std::string(kByAddress),
+                        *key, trim(email));
     if (!q.step()) return std::nullopt;
     return std::make_pair(readUser(q), q.isNull(5) ? std::string() : q.text(5));
   });
@@ -67,6 +105,14 @@ std::optional<User> UserStore::checkPassword(const std::string& email,
   return row->first;
 }
 
+bool UserStore::passwordMatches(std::int64_t userId, const std::string& password) {
+  auto hash = db_.read([&](Database& db) {
+    auto q = db.prepare("SELECT password_hash FROM users WHERE id = ?", userId);
+    return q.step() ? q.optionalText(0) : std::nullopt;
+  });
+  return hash && verifyPassword(*hash, password);
+}
+
 std::optional<User> UserStore::findById(std::int64_t id) {
   return db_.read([&](Database& db) {
     return firstUser(db.prepare(std::string(kUserColumns) + "WHERE id = ?", id));
@@ -74,17 +120,24 @@ std::optional<User> UserStore::findById(std::int64_t id) {
 }
 
 std::optional<User> UserStore::findByEmail(const std::string& email) {
+  auto key = caseFoldKey(trim(email));
+  if (!key) return std::nullopt;
   return db_.read([&](Database& db) {
-    return firstUser(db.prepare(std::string(kUserColumns) + "WHERE email = ?", email));
+    return firstUser(db.prepare(std::string(kUserColumns) + kByAddress, *key, trim(email)));
   });
 }
 
-void UserStore::setPassword(std::int64_t userId, const std::string& password) {
+void UserStore::setPassword(std::int64_t userId, const std::string& password,
+                            const std::string& keepSessionHash) {
   std::string hash = hashPassword(password, cost_);
   db_.write([&](Database& db) {
     db.prepare("UPDATE users SET password_hash = ?, updated_at = ? WHERE id = ?", hash,
                isoTime(clock_.nowMs()), userId)
         .run();
+    db.prepare("DELETE FROM sessions WHERE user_id = ? AND token_hash != ?", userId,
+               keepSessionHash)
+        .run();
+    db.prepare("DELETE FROM login_tokens WHERE user_id = ? AND used_at IS NULL", userId).run();
   });
 }
 
@@ -94,6 +147,7 @@ std::string UserStore::startSession(std::int64_t userId) {
   std::int64_t expires =
       now + std::chrono::duration_cast<std::chrono::milliseconds>(kSessionLifetime).count();
   db_.write([&](Database& db) {
+    db.prepare("DELETE FROM sessions WHERE expires_at <= ?", now).run();
     db.prepare("INSERT INTO sessions (token_hash, user_id, created_at, expires_at) "
                "VALUES (?, ?, ?, ?)",
                tokenHash(token), userId, isoTime(now), expires)
@@ -119,29 +173,32 @@ void UserStore::endSession(const std::string& token) {
   });
 }
 
-std::string UserStore::issueLoginToken(std::int64_t userId, std::chrono::milliseconds lifetime) {
+std::string UserStore::issueLoginToken(std::int64_t userId, std::chrono::milliseconds lifetime,
+                                       const std::optional<std::string>& state) {
   std::string token = randomToken();
   db_.write([&](Database& db) {
     std::int64_t now = clock_.nowMs();
     // Spent and expired tokens are of no further use.
     db.prepare("DELETE FROM login_tokens WHERE expires_at <= ? OR used_at IS NOT NULL", now).run();
-    db.prepare("INSERT INTO login_tokens (token_hash, user_id, expires_at) VALUES (?, ?, ?)",
-               tokenHash(token), userId, now + lifetime.count())
+    db.prepare("INSERT INTO login_tokens (token_hash, user_id, expires_at, state_hash) "
+               "VALUES (?, ?, ?, ?)",
+               tokenHash(token), userId, now + lifetime.count(), optionalHash(state))
         .run();
   });
   return token;
 }
 
-std::optional<User> UserStore::redeemLoginToken(const std::string& token) {
+std::optional<User> UserStore::redeemLoginToken(const std::string& token,
+                                                const std::optional<std::string>& state) {
   if (token.empty()) return std::nullopt;
   std::string hash = tokenHash(token);
   auto userId = db_.write([&](Database& db) -> std::optional<std::int64_t> {
     std::int64_t now = clock_.nowMs();
     // Marking it used in the same statement that checks it makes a second use fail even when
-    // two requests race.
+    // two requests race. A wrong state leaves the token for the program that holds the right one.
     db.prepare("UPDATE login_tokens SET used_at = ? "
-               "WHERE token_hash = ? AND used_at IS NULL AND expires_at > ?",
-               now, hash, now)
+               "WHERE token_hash = ? AND used_at IS NULL AND expires_at > ? AND state_hash IS ?",
+               now, hash, now, optionalHash(state))
         .run();
     if (db.changes() != 1) return std::nullopt;
     auto stmt = db.prepare("SELECT user_id FROM login_tokens WHERE token_hash = ?", hash);

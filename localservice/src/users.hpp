@@ -1,5 +1,5 @@
 // Accounts and sessions: registration, password sign-in, one-time sign-in tokens, session tokens.
-// Only hashes of tokens are stored.
+// Only hashes of tokens are stored. Addresses are unique and looked up in their case-folded form.
 #pragma once
 
 #include <chrono>
@@ -34,27 +34,39 @@ class UserStore {
  public:
   static constexpr std::chrono::hours kSessionLifetime{24 * 30};
   static constexpr std::chrono::minutes kLoginTokenLifetime{5};
+  // A token for the desktop program travels straight from the browser to it.
+  static constexpr std::chrono::minutes kDesktopTokenLifetime{2};
 
-  UserStore(Database& db, PasswordCost cost, const Clock& clock)
-      : db_(db), cost_(cost), clock_(clock) {}
+  // Gives accounts stored before addresses were case-folded their lookup key.
+  UserStore(Database& db, PasswordCost cost, const Clock& clock);
 
-  // Nothing when the address is taken (case-insensitively).
+  // The email must be a normalised address (see normalisedAddress). Nothing when the address is
+  // taken (up to Unicode case).
   std::optional<User> create(const std::string& email, const std::optional<std::string>& password,
                              const std::optional<std::string>& displayName);
   // Nothing when the address is unknown, has no password, or the password is wrong.
   std::optional<User> checkPassword(const std::string& email, const std::string& password);
+  // False also when the user has no password.
+  bool passwordMatches(std::int64_t userId, const std::string& password);
   std::optional<User> findById(std::int64_t id);
   std::optional<User> findByEmail(const std::string& email);
-  void setPassword(std::int64_t userId, const std::string& password);
+  // Sets the password and ends every other session and unused sign-in token of the user, so a
+  // token taken before the change stops working; keepSessionHash is the caller's own session.
+  void setPassword(std::int64_t userId, const std::string& password,
+                   const std::string& keepSessionHash);
 
+  // Also removes expired sessions.
   std::string startSession(std::int64_t userId);
   std::optional<Session> sessionForToken(const std::string& token);
   void endSession(const std::string& token);
 
+  // A token bound to a state is redeemed only together with that state.
   std::string issueLoginToken(std::int64_t userId,
-                              std::chrono::milliseconds lifetime = kLoginTokenLifetime);
-  // Redeems a one-time token: valid once, before it expires.
-  std::optional<User> redeemLoginToken(const std::string& token);
+                              std::chrono::milliseconds lifetime = kLoginTokenLifetime,
+                              const std::optional<std::string>& state = std::nullopt);
+  // Redeems a one-time token: valid once, before it expires, with the state it was issued for.
+  std::optional<User> redeemLoginToken(const std::string& token,
+                                       const std::optional<std::string>& state = std::nullopt);
 
  private:
   const std::string& dummyHash();

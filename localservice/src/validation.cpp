@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "text_rules.hpp"
+
 namespace tarvel::ls {
 
 std::string requireString(const json& body, const char* key, const std::string& missingMessage) {
@@ -43,6 +45,16 @@ bool looksLikeEmail(std::string_view address) {
     start = end + 1;
   }
   return true;
+}
+
+bool isPlainText(std::string_view text) { return isValidUtf8(text) && !hasHiddenControls(text); }
+
+std::optional<std::string> normalisedAddress(std::string_view text) {
+  std::string address = trim(text);
+  if (!isPlainText(address)) return std::nullopt;
+  auto out = composed(address);
+  if (!out || !looksLikeEmail(*out)) return std::nullopt;
+  return out;
 }
 
 size_t codePointLength(std::string_view text) {

@@ -18,6 +18,10 @@ std::optional<std::string> optionalString(const json& body, const char* key,
 
 std::string trim(std::string_view text);
 bool looksLikeEmail(std::string_view address);
+// Text typed for a name or an address: well-formed UTF-8 without hidden controls.
+bool isPlainText(std::string_view text);
+// The trimmed address in its composed form; nothing when it is no plain-text address.
+std::optional<std::string> normalisedAddress(std::string_view text);
 // Length in Unicode code points (invalid UTF-8 bytes count one each).
 size_t codePointLength(std::string_view text);
 

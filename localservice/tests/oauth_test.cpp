@@ -183,6 +183,8 @@ TEST(OAuth, ReturnsOnlyToTheInterfacesOwnAddresses) {
       {"javascript:alert(1)", "", ""},
       {"tarvel-app://app/", "", ""},
       {own + "/api/users/me", "", ""},
+      // The address the browser will really ask for is the one checked and used.
+      {own + "/a/./b/../?view=sent", "", own + "/a/?view=sent&"},
       {own + "/\"><script>", "", ""},
   };
   for (const auto& c : cases) {

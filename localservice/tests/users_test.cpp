@@ -174,9 +174,13 @@ TEST(Users, OneTimeTokenSignsInOnceBeforeItExpires) {
     EXPECT_EQ(res.parsed()["error"], c.error);
   }
 
-  // The invited account has no password until one is set.
+  // The invited account has no password until one is set, which needs no current one.
   auto noPassword = svc.post("/api/users/login", {{"email", "invited@example.nl"}, {"password", "anything-8"}});
   EXPECT_EQ(noPassword.status, 401);
+  auto set = svc.post("/api/users/set-password", {{"password", "eerste-123"}}, bearer(session));
+  EXPECT_EQ(set.status, 200) << set.body;
+  auto login = svc.post("/api/users/login", {{"email", "invited@example.nl"}, {"password", "eerste-123"}});
+  EXPECT_EQ(login.status, 200);
 }
 
 TEST(Users, SetPassword) {
@@ -186,7 +190,8 @@ TEST(Users, SetPassword) {
   EXPECT_EQ(tooShort.status, 400);
   EXPECT_EQ(tooShort.parsed()["error"], "Een wachtwoord moet minimaal 8 tekens zijn.");
 
-  auto set = svc.post("/api/users/set-password", {{"password", "tweede-123"}}, bearer(token));
+  auto set = svc.post("/api/users/set-password",
+                      {{"password", "tweede-123"}, {"currentPassword", "eerste-123"}}, bearer(token));
   EXPECT_EQ(set.status, 200) << set.body;
   auto login = [&](const std::string& password) {
     return svc.post("/api/users/login", {{"email", "pw@example.nl"}, {"password", password}}).status;
@@ -217,6 +222,37 @@ TEST(Users, ConnectionsListOnlyTheUsersOwnMailboxes) {
   EXPECT_EQ(items[0]["hasCalendarScope"], false);
   EXPECT_TRUE(items[0]["initialSyncMessagesTotal"].is_null());
   EXPECT_EQ(svc.get("/api/auth/connections", bearer(bob)).parsed()["items"].size(), 0u);
+}
+
+TEST(Users, OlderAccountsGetTheirAddressKeyAndStayReachable) {
+  TempDir dir;
+  Database db(dir.path() / "tarvel.sqlite3");
+  // Stored before addresses were folded: two accounts that differ only in non-ASCII case.
+  db.write([](Database& d) {
+    for (const char* email : {"ÄLICE@example.nl", "älice@example.nl", "bob@example.nl"})
+      d.prepare("INSERT INTO users (email, created_at, updated_at) VALUES (?, 't', 't')", email)
+          .run();
+  });
+  initCrypto();
+  ManualClock clock(0);
+  UserStore users(db, PasswordCost::Fast, clock);
+  struct Case {
+    std::string typed;
+    std::string found;
+  };
+  const std::vector<Case> cases = {
+      {"ÄLICE@example.nl", "ÄLICE@example.nl"},
+      {"Älice@Example.nl", "ÄLICE@example.nl"},
+      {"älice@example.nl", "älice@example.nl"},
+      {"BOB@example.nl", "bob@example.nl"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    auto user = users.findByEmail(c.typed);
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->email, c.found);
+  }
+  EXPECT_FALSE(users.create("BOB@EXAMPLE.NL", std::nullopt, std::nullopt));
 }
 
 TEST(Users, SecretsAreStoredOnlyAsHashes) {

@@ -1,7 +1,7 @@
 // Setting a password for the signed-in user (settings and the welcome screen).
 
 import { toasts } from "../../shell/toast/ToastStore";
-import { serviceRequest } from "../request";
+import { ServiceError, serviceRequest } from "../request";
 
 export type Notify = (message: string, durationMs: number) => void;
 
@@ -11,8 +11,18 @@ const showToast: Notify = (message, durationMs) => {
 
 export const PASSWORD_MIN_LENGTH = 8;
 
-/** True when the password was saved; the caller then clears its field. */
-export async function setPassword(text: string, notify: Notify = showToast): Promise<boolean> {
+// A wrong current password and a sign-in back-off say what to do; other failures do not.
+const TOLD_BY_SERVICE = new Set([403, 429]);
+
+/**
+ * True when the password was saved; the caller then clears its fields. The service asks for the
+ * current password when the account has one (`user.hasPassword`).
+ */
+export async function setPassword(
+  text: string,
+  currentPassword = "",
+  notify: Notify = showToast,
+): Promise<boolean> {
   const password = text.trim();
   if (password.length < PASSWORD_MIN_LENGTH) {
     notify("Een wachtwoord moet minimaal 8 tekens zijn.", 2800);
@@ -21,10 +31,11 @@ export async function setPassword(text: string, notify: Notify = showToast): Pro
   try {
     await serviceRequest("/users/set-password", {
       method: "POST",
-      body: JSON.stringify({ password }),
+      body: JSON.stringify(currentPassword === "" ? { password } : { password, currentPassword }),
     });
-  } catch {
-    notify("Wachtwoord opslaan mislukt.", 2800);
+  } catch (failure) {
+    const told = failure instanceof ServiceError && TOLD_BY_SERVICE.has(failure.status);
+    notify(told ? failure.message : "Wachtwoord opslaan mislukt.", 2800);
     return false;
   }
   notify("Wachtwoord opgeslagen.", 2600);

@@ -1,0 +1,149 @@
+// @vitest-environment jsdom
+// The desktop hand-off: reading tokens from tarvel:// addresses, the one-time state that must come
+// with them, and the host's two sources of addresses.
+
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import type { HostBridge, HostEvent } from "../host";
+import { resetCredentialsForTest } from "../host/credentials";
+import { getSessionToken } from "../service/sessionToken";
+import {
+  consumeDeepLinks,
+  extractToken,
+  openDesktopLogin,
+  PENDING_STATE_LIFETIME_MS,
+  rememberPendingState,
+  startDeepLinkListener,
+} from "./deepLink";
+import { useSessionStore } from "./SessionStore";
+import { stubService } from "./stubService";
+
+const initialState = useSessionStore.getState();
+
+beforeEach(() => {
+  useSessionStore.setState(initialState, true);
+  localStorage.clear();
+  stubService().on("GET /users/me", { status: 401 });
+});
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  delete window.__TARVEL_HOST__;
+  resetCredentialsForTest(); // the desktop token of one test must not leak into the next
+});
+
+describe("extractToken", () => {
+  it.each([
+    ["tarvel://auth?token=abc%2Bdef", "abc+def"],
+    ["tarvel://auth?state=s&token=t2", "t2"],
+    ["xx?foo=1&token=t1&x=2", "t1"],
+    ["not a url &token=a%20b", "a b"],
+    ["tarvel://auth?mytoken=x", null],
+    ["tarvel://auth?token=", null],
+    ["tarvel://auth", null],
+    ["xx?token=%E0%A4%A", null],
+    ["", null],
+  ])("%s → %s", (url, expected) => {
+    expect(extractToken(url)).toBe(expected);
+  });
+});
+
+describe("consumeDeepLinks", () => {
+  const NOW = 1_700_000_000_000;
+
+  it.each([
+    [
+      "the second of two when only it has a token",
+      (s: string) => ["tarvel://open", `tarvel://auth?token=t2&state=${s}`],
+      "t2",
+    ],
+    [
+      "the first token of several",
+      (s: string) => [`tarvel://auth?token=t1&state=${s}`, `tarvel://auth?token=t2&state=${s}`],
+      "t1",
+    ],
+    ["nothing without the state", () => ["tarvel://auth?token=t1"], null],
+    ["nothing with another state", () => ["tarvel://auth?token=t1&state=forged"], null],
+    ["nothing from junk", () => [42, "%%%", "tarvel://auth?token="], null],
+  ])("signs in with %s", (_case, urls, token) => {
+    useSessionStore.setState({ status: "guest" });
+    const state = rememberPendingState(NOW);
+    const accepted = consumeDeepLinks(urls(state), NOW + 1000);
+    expect(accepted).toBe(token !== null);
+    expect(getSessionToken()).toBe(token);
+    expect(useSessionStore.getState().status).toBe(token === null ? "guest" : "unknown");
+  });
+
+  it("accepts a state once", () => {
+    const state = rememberPendingState(NOW);
+    expect(consumeDeepLinks([`tarvel://auth?token=t1&state=${state}`], NOW)).toBe(true);
+    expect(consumeDeepLinks([`tarvel://auth?token=t2&state=${state}`], NOW)).toBe(false);
+    expect(getSessionToken()).toBe("t1");
+  });
+
+  it("forgets a state that has expired", () => {
+    const state = rememberPendingState(NOW);
+    const url = `tarvel://auth?token=t1&state=${state}`;
+    expect(consumeDeepLinks([url], NOW + PENDING_STATE_LIFETIME_MS + 1)).toBe(false);
+    expect(consumeDeepLinks([url], NOW)).toBe(false);
+    expect(getSessionToken()).toBeNull();
+  });
+
+  it("restarts the session with the new token", async () => {
+    const service = stubService();
+    service.on("GET /users/me", { body: { user: { email: "anne@example.nl" } } });
+    useSessionStore.setState({ status: "guest" });
+    const state = rememberPendingState();
+    consumeDeepLinks([`tarvel://auth?token=t1&state=${state}`]);
+    expect(useSessionStore.getState().status).toBe("unknown");
+    await vi.waitFor(() => expect(useSessionStore.getState().status).toBe("authenticated"));
+    expect(service.calls[0]?.authorization).toBe("Bearer t1");
+  });
+});
+
+describe("desktop host", () => {
+  it("opens the sign-in page outside with a fresh state", async () => {
+    const invoke = vi.fn<HostBridge["invoke"]>(() => Promise.resolve(null));
+    window.__TARVEL_HOST__ = { invoke, listen: vi.fn() };
+
+    await openDesktopLogin();
+
+    const [command, args] = invoke.mock.calls[0] ?? [];
+    expect(command).toBe("plugin:opener|open_url");
+    const opened = new URL((args as { url: string }).url);
+    expect(opened.pathname).toBe("/desktop-login");
+    const state = opened.searchParams.get("state") ?? "";
+    expect(state).toMatch(/^[0-9a-f]{48}$/);
+    expect(consumeDeepLinks([`tarvel://auth?token=t9&state=${state}`])).toBe(true);
+  });
+
+  it("listens once, to the start-up addresses and to later ones", async () => {
+    await startDeepLinkListener(); // a plain browser: nothing happens and nothing is remembered
+
+    const state = rememberPendingState();
+    let deliver: ((event: HostEvent<unknown>) => void) | undefined;
+    const invoke = vi.fn<HostBridge["invoke"]>(() =>
+      Promise.resolve(["tarvel://open", "tarvel://auth?token=nope"]),
+    );
+    const listen = vi.fn<HostBridge["listen"]>((_event, handler) => {
+      deliver = handler;
+      return Promise.resolve(() => Promise.resolve());
+    });
+    window.__TARVEL_HOST__ = { invoke, listen };
+
+    await startDeepLinkListener();
+    await startDeepLinkListener();
+
+    expect(listen).toHaveBeenCalledTimes(1);
+    expect(listen.mock.calls[0]?.[0]).toBe("deep-link://new-url");
+    expect(invoke).toHaveBeenCalledWith("plugin:deep-link|get_current", {});
+    expect(getSessionToken()).toBeNull();
+
+    deliver?.({
+      event: "deep-link://new-url",
+      id: 1,
+      payload: [`tarvel://auth?token=later&state=${state}`],
+    });
+    expect(getSessionToken()).toBe("later");
+  });
+});

@@ -114,11 +114,11 @@ describe("per-user data", () => {
     await leaveData("anna");
     signIn(ANNA);
     expect(userData()).toMatchObject({ searches: '["anna"]', name: "anna" });
-    expect(localStorage.getItem(DATA_OWNER_KEY)).toBe("u-anna");
+    expect(localStorage.getItem(DATA_OWNER_KEY)).toBe("anna@example.nl");
   });
 
   it("another user starts clean, before anything draws; the installation's settings stay", async () => {
-    localStorage.setItem(DATA_OWNER_KEY, "u-anna");
+    localStorage.setItem(DATA_OWNER_KEY, "anna@example.nl");
     await leaveData("anna");
     indexedDB.open("tarvel-compose-attachments-v1", 1).onsuccess = (event) => {
       (event.target as IDBOpenDBRequest).result.close();
@@ -140,13 +140,49 @@ describe("per-user data", () => {
   });
 
   it("the previous user's data goes again when the first one comes back", async () => {
-    localStorage.setItem(DATA_OWNER_KEY, "u-anna");
+    localStorage.setItem(DATA_OWNER_KEY, "anna@example.nl");
     signIn(BOB);
     await leaveData("bob");
     signOut();
     signIn(ANNA);
     expect(userData()).toEqual(none());
-    expect(localStorage.getItem(DATA_OWNER_KEY)).toBe("u-anna");
+    expect(localStorage.getItem(DATA_OWNER_KEY)).toBe("anna@example.nl");
+  });
+
+  // The owner is the address: whether an answer carries an id, and how the address is cased,
+  // does not make the same user a stranger.
+  it.each<[string, string, User, boolean, string]>([
+    [
+      "an answer without the id",
+      "anna@example.nl",
+      { email: "anna@example.nl" },
+      true,
+      "anna@example.nl",
+    ],
+    ["an answer with a new id", "anna@example.nl", { ...ANNA, id: "u-2" }, true, "anna@example.nl"],
+    [
+      "the address in capitals",
+      "anna@example.nl",
+      { email: " ANNA@Example.nl" },
+      true,
+      "anna@example.nl",
+    ],
+    ["an id stored by an earlier version, same id", "u-anna", ANNA, true, "anna@example.nl"],
+    ["an id stored by an earlier version, other id", "u-bob", ANNA, false, "anna@example.nl"],
+    [
+      "an id stored by an earlier version, no id",
+      "u-anna",
+      { email: "anna@example.nl" },
+      false,
+      "anna@example.nl",
+    ],
+  ])("stored owner vs %s", async (_case, stored, user, kept, owner) => {
+    localStorage.setItem(DATA_OWNER_KEY, stored);
+    await leaveData("anna");
+    const before = userData();
+    signIn(user);
+    expect(userData()).toEqual(kept ? before : none());
+    expect(localStorage.getItem(DATA_OWNER_KEY)).toBe(owner);
   });
 
   it("signing out and in again as the same user keeps everything", async () => {
@@ -161,12 +197,12 @@ describe("per-user data", () => {
   });
 
   it("guests and the demo change nothing", async () => {
-    localStorage.setItem(DATA_OWNER_KEY, "u-anna");
+    localStorage.setItem(DATA_OWNER_KEY, "anna@example.nl");
     await leaveData("anna");
     const before = userData();
     signOut();
     useSessionStore.setState({ demo: true });
     expect(userData()).toEqual(before);
-    expect(localStorage.getItem(DATA_OWNER_KEY)).toBe("u-anna");
+    expect(localStorage.getItem(DATA_OWNER_KEY)).toBe("anna@example.nl");
   });
 });

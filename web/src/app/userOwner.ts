@@ -34,12 +34,26 @@ const USER_DATA_KEYS = [
 const USER_DATA_PREFIXES = ["tarvel.appointmentCard."];
 const USER_DATABASES = ["tarvel-compose-attachments-v1"];
 
-/** The user's id, else the address in lower case; null when there is neither. */
+/**
+ * The owner key: the address in lower case. The user record does not promise an id, so an id
+ * would make the same user look like two. Null without an address.
+ */
 export function ownerOf(user: User | null): string | null {
-  if (!user) return null;
-  if (user.id) return user.id;
-  const address = user.email.trim().toLowerCase();
+  const address = user?.email.trim().normalize("NFC").toLowerCase() ?? "";
   return address === "" ? null : address;
+}
+
+// Earlier versions kept the user's id when the answer had one; an address always has an "@".
+function isLegacyId(owner: string): boolean {
+  return !owner.includes("@");
+}
+
+/** Whether `previous`, as stored, names the user now signing in. */
+function sameOwner(previous: string, user: User, owner: string): boolean {
+  if (previous === owner) return true;
+  // A stored id names the same user only through the same id; an answer without one cannot
+  // prove it, and another user's data must never be shown.
+  return isLegacyId(previous) && user.id === previous;
 }
 
 function storage(): Storage | null {
@@ -122,6 +136,7 @@ function readOwner(store: Storage | null): string | null {
 /**
  * Called when `user` is signed in. The first user seen on an installation adopts the data that
  * is already there (earlier versions recorded no owner); a different user gets a clean start.
+ * An owner stored as an id by an earlier version is rewritten to the address when it matches.
  */
 export function claimUserData(user: User): Promise<unknown> {
   const owner = ownerOf(user);
@@ -129,7 +144,8 @@ export function claimUserData(user: User): Promise<unknown> {
   const store = storage();
   const previous = readOwner(store);
   if (previous === owner) return Promise.resolve();
-  const clearing = previous === null ? Promise.resolve() : clearUserData();
+  const keep = previous === null || sameOwner(previous, user, owner);
+  const clearing = keep ? Promise.resolve() : clearUserData();
   try {
     store?.setItem(DATA_OWNER_KEY, owner);
   } catch {

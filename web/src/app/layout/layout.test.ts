@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { checkWelcomePassword, welcomeName } from "../../session/welcome/welcomeFlag";
 import { documentTitle } from "../navigation/documentTitle";
-import { downloadAddress, downloadPlatform } from "./DesktopDownloadCard";
+import { downloadAddress, downloadPlatform, linuxBuildIn } from "./DesktopDownloadCard";
 import { mailboxAccent } from "./mailboxAccent";
 import { reconnectedText } from "./OfflineNotice";
 
@@ -10,7 +10,8 @@ describe("shell texts and small rules", () => {
   it.each([
     ["Mozilla/5.0 (Windows NT 10.0; Win64; x64)", "Win32", "windows"],
     ["Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)", "MacIntel", "mac"],
-    ["Mozilla/5.0 (X11; Linux x86_64)", "Linux x86_64", "mac"],
+    ["Mozilla/5.0 (X11; Linux x86_64)", "Linux x86_64", "linux"],
+    ["Mozilla/5.0 (Linux; Android 14; Pixel 8)", "Linux armv81", "mac"],
     // "darwin" contains "win", but the Mac wins.
     ["Mozilla/5.0 (Macintosh) Darwin", "MacIntel", "mac"],
   ])("user agent %j on %j downloads for %s", (agent, platform, expected) => {
@@ -21,8 +22,28 @@ describe("shell texts and small rules", () => {
     [undefined, "windows", "/downloads/Tarvel-windows-x64-setup.exe"],
     ["   ", "mac", "/downloads/Tarvel-macos-arm64.dmg"],
     [" https://get.example/tarvel ", "mac", "https://get.example/tarvel"],
+    [" https://get.example/tarvel ", "linux", "https://get.example/tarvel"],
+    [undefined, "linux", "https://example.nl/downloads/tarvel-1.2.0-linux-x86_64"],
   ] as const)("download setting %j for %s is %j", (setting, platform, address) => {
-    expect(downloadAddress(setting, platform)).toBe(address);
+    const linuxBuild = "https://example.nl/downloads/tarvel-1.2.0-linux-x86_64";
+    expect(downloadAddress(setting, platform, linuxBuild)).toBe(address);
+  });
+
+  const BASE = "http://localhost:8787/downloads/latest.json";
+  const manifest = (url: unknown) => ({ version: "1.2.0", platforms: { "linux-x86_64": { url } } });
+  it.each<[string, unknown, string | null]>([
+    ["an absolute address", manifest("https://dl.example/t-1.2.0"), "https://dl.example/t-1.2.0"],
+    ["a relative address", manifest("t-1.2.0"), "http://localhost:8787/downloads/t-1.2.0"],
+    ["no Linux entry", { platforms: { "windows-x86_64": { url: "w.exe" } } }, null],
+    ["a script address", manifest("javascript:alert(1)"), null],
+    ["an address that is no text", manifest(7), null],
+    ["no manifest", null, null],
+  ])("the Linux build of a manifest with %s", (_case, body, address) => {
+    expect(linuxBuildIn(body, BASE)).toBe(address);
+  });
+
+  it("offers no Linux download while the manifest names none", () => {
+    expect(downloadAddress(undefined, "linux", null)).toBeNull();
   });
 
   it.each([

@@ -30,6 +30,8 @@ export interface SessionState {
   /** Deletes the connection at the service, then reads the list again; failures reach the caller. */
   removeConnectionById: (id: string) => Promise<void>;
   enterDemo: () => void;
+  /** Back to the sign-in screen; `?demo=1` leaves the address so a reload does not re-enter. */
+  leaveDemo: () => void;
 }
 
 type ReminderLoader = () => Promise<unknown>;
@@ -102,6 +104,17 @@ function takeOneTimeToken(): string | null {
 
 function demoRequested(): boolean {
   return currentAddress()?.searchParams.get("demo") === "1";
+}
+
+function forgetDemoRequest(): void {
+  const address = currentAddress();
+  if (!address?.searchParams.has("demo")) return;
+  address.searchParams.delete("demo");
+  window.history.replaceState(
+    window.history.state,
+    "",
+    `${address.pathname}${address.search}${address.hash}`,
+  );
 }
 
 const GUEST = {
@@ -253,5 +266,10 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
 
   enterDemo: () => {
     set({ demo: true });
+  },
+
+  leaveDemo: () => {
+    forgetDemoRequest();
+    set({ demo: false });
   },
 }));

@@ -1,6 +1,7 @@
 import { useT } from "../../i18n";
 import { Logo } from "../../ui/Logo";
 import { useUiStore, type View } from "../navigation/UiStore";
+import { AccountMenu } from "./AccountMenu";
 import { DesktopDownloadCard } from "./DesktopDownloadCard";
 
 // Dictionary keys of each entry's text and tooltip, in the order the sidebar shows them.
@@ -26,6 +27,7 @@ export function Sidebar() {
   return (
     <nav className="sidebar" aria-label="Navigatie" data-area="sidebar">
       <Logo className="sidebar__logo" />
+      <AccountMenu />
       <ul className="nav-list">
         {NAVIGATION.map(({ view, label, tooltip }) => (
           <li key={view}>

@@ -3,6 +3,8 @@
 
 import { create } from "zustand";
 
+import type { SettingsSectionId } from "../../settings/screens/sections";
+
 export const VIEWS = [
   "inbox",
   "archive",
@@ -45,6 +47,7 @@ export const IMPORT_FIRST_PROGRESS = 8;
 interface UiFields {
   activeView: View;
   selectedThreadId: string | null;
+  settingsSection: SettingsSectionId;
   activeLabel: string | null;
   outlookInboxSubfolderId: string | null;
   outlookBrowseListFolder: string;
@@ -58,6 +61,10 @@ interface UiFields {
 interface UiOperations {
   setActiveView: (view: View) => void;
   selectThread: (id: string | null) => void;
+  /** The settings view at `section`. */
+  openSettings: (section: SettingsSectionId) => void;
+  /** Everything back to how a start finds it, for the next user after signing out. */
+  resetUi: () => void;
   pushPending: (action: PendingAction) => void;
   clearPending: (id: string) => void;
   openRoadmap: () => void;
@@ -74,6 +81,7 @@ export type UiState = UiFields & UiOperations;
 export const initialUiFields: UiFields = {
   activeView: "inbox",
   selectedThreadId: null,
+  settingsSection: "account",
   activeLabel: null,
   outlookInboxSubfolderId: null,
   outlookBrowseListFolder: "inbox_nested",
@@ -98,6 +106,15 @@ export const useUiStore = create<UiState>()((set) => ({
       ...(view === "outlook-inbox-subfolders" ? {} : outlookBrowseReset),
     }),
   selectThread: (id) => set({ selectedThreadId: id }),
+  openSettings: (section) =>
+    set({
+      activeView: "settings",
+      settingsSection: section,
+      activeLabel: null,
+      selectedThreadId: null,
+      ...outlookBrowseReset,
+    }),
+  resetUi: () => set(initialUiFields),
   pushPending: (action) => set((s) => ({ pendingActions: [...s.pendingActions, action] })),
   clearPending: (id) =>
     set((s) => ({ pendingActions: s.pendingActions.filter((a) => a.id !== id) })),

@@ -1,12 +1,15 @@
 // Boot: the authorisation hook first (every later request may need it), the stored appearance
 // before anything is drawn, then the engine, then the first screen. Nothing is drawn over a
-// half-loaded engine.
+// half-loaded engine, and a start never ends on a blank window: whatever fails before or while
+// the first screen draws shows the boot error card.
 
 import { QueryClientProvider } from "@tanstack/react-query";
 import { type ReactNode, StrictMode } from "react";
-import { createRoot } from "react-dom/client";
+import { createRoot, type Root } from "react-dom/client";
 
+import { AdminConsole } from "../admin/AdminConsole";
 import { loadEngine } from "../engine";
+import { isDesktopHost } from "../host";
 import { getLocale } from "../i18n";
 import { installAuthHook } from "../service/authHook";
 import { loadDesktopSessionToken } from "../service/sessionToken";
@@ -20,19 +23,51 @@ import { appQueryClient } from "../storage/queryCache/queryClient";
 import { App } from "./App";
 import { applyEarlyAppearance } from "./boot/earlyAppearance";
 import { registerOfflineWorker } from "./boot/offlineWorker";
+import { topLevelScreenFor } from "./boot/topLevel";
 import { BootErrorCard } from "./BootErrorCard";
+import { ErrorBarrier } from "./errors/ErrorBarrier";
+import { resetOnSignOut } from "./navigation/resetOnSignOut";
+import { useUiStore } from "./navigation/UiStore";
 import { startUpdateCheck } from "./update/updateCheck";
 import { watchDataOwner } from "./userOwner";
 
-/** The browser sign-in page for the desktop program, or the application behind its gates. */
+/** The screen the address asks for; the application has its own error barrier inside. */
 function topLevelScreen(): ReactNode {
-  if (window.location.pathname === "/desktop-login") {
-    // Its texts are Dutch whatever language was chosen before.
-    document.documentElement.lang = "nl";
-    return <DesktopLoginPage />;
+  const { pathname, hostname } = window.location;
+  const screen = topLevelScreenFor(pathname, hostname, isDesktopHost());
+  if (screen === "app") {
+    document.documentElement.lang = getLocale();
+    return <App />;
   }
-  document.documentElement.lang = getLocale();
-  return <App />;
+  // Both have fixed Dutch texts whatever language was chosen before.
+  document.documentElement.lang = "nl";
+  return (
+    <ErrorBarrier>{screen === "admin" ? <AdminConsole /> : <DesktopLoginPage />}</ErrorBarrier>
+  );
+}
+
+function showBootError(root: Root, error: unknown): void {
+  root.render(
+    <StrictMode>
+      <BootErrorCard error={error} />
+    </StrictMode>,
+  );
+}
+
+/** Everything the first screen needs; a failure here shows the boot error card. */
+async function prepare(): Promise<void> {
+  try {
+    await loadEngine();
+  } catch (error) {
+    document.documentElement.dataset.engine = "failed";
+    throw error;
+  }
+  await initSettings();
+  await loadDesktopSessionToken();
+  document.documentElement.dataset.engine = "ready";
+  // Before anything draws: a different user signing in must never see the previous one's data.
+  watchDataOwner(useSessionStore);
+  resetOnSignOut(useSessionStore, () => useUiStore.getState().resetUi());
 }
 
 async function boot(): Promise<void> {
@@ -41,26 +76,22 @@ async function boot(): Promise<void> {
   applyEarlyAppearance();
   const container = document.getElementById("root");
   if (!container) throw new Error("root element missing");
-  const root = createRoot(container);
+  // A failure outside every error barrier would otherwise unmount the tree and leave it blank.
+  const root: Root = createRoot(container, {
+    onUncaughtError: (error) => {
+      console.error("[tarvel] het scherm kon niet worden getekend", error);
+      showBootError(root, error);
+    },
+  });
 
   try {
-    await loadEngine();
+    await prepare();
   } catch (error) {
-    console.error("[tarvel] engine laden faalde", error);
-    document.documentElement.dataset.engine = "failed";
-    root.render(
-      <StrictMode>
-        <BootErrorCard error={error} />
-      </StrictMode>,
-    );
+    console.error("[tarvel] starten faalde", error);
+    showBootError(root, error);
     return;
   }
 
-  await initSettings();
-  await loadDesktopSessionToken();
-  document.documentElement.dataset.engine = "ready";
-  // Before anything draws: a different user signing in must never see the previous one's data.
-  watchDataOwner(useSessionStore);
   root.render(
     <StrictMode>
       <QueryClientProvider client={appQueryClient()}>{topLevelScreen()}</QueryClientProvider>

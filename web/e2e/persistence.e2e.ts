@@ -41,6 +41,27 @@ describe("appearance at start", () => {
   );
 });
 
+describe("a stored settings record with malformed fields", () => {
+  it("starts with those fields' defaults instead of a blank window", async () => {
+    const app = await openApp("/", {
+      colorScheme: "dark",
+      localStorage: {
+        "tarvel-settings": settings({ theme: 3, density: { size: 1 }, accentColor: "#22d3ee" }),
+      },
+    });
+    await app.page.getByText("Welkom terug.").waitFor();
+    await expect(rootState(app.page)).resolves.toMatchObject({
+      theme: "dark",
+      density: "comfortable",
+    });
+    // The readable field of the same record is kept.
+    await expect(
+      app.page.evaluate(() => document.documentElement.style.getPropertyValue("--accent").trim()),
+    ).resolves.toBe("#22d3ee");
+    expect(app.errors.filter((e) => !e.includes("status of 401"))).toEqual([]);
+  });
+});
+
 describe("offline worker", () => {
   it("is served as JavaScript, registers, and controls the page after a reload", async () => {
     const served = await fetch(`${serviceUrl()}/sw.js`);

@@ -216,6 +216,15 @@ Json migrate(const Json& state, int version) {
   return out;
 }
 
+namespace {
+
+// Numbers of any representation count as one kind.
+bool sameKind(const Json& a, const Json& b) {
+  return a.type() == b.type() || (a.is_number() && b.is_number());
+}
+
+}  // namespace
+
 Json mergeOverDefaults(const Json& state) {
   Json out = defaultRecord();
   if (!state.is_object()) return out;
@@ -225,13 +234,19 @@ Json mergeOverDefaults(const Json& state) {
       out[name] = value;  // a member this version does not know travels along untouched
     } else if (def->is_object()) {
       // A stored section keeps its values and gains the fields it lacks; a section that is no
-      // object is unreadable and falls back to its default.
+      // object, or a field of another kind than its default (a number where text belongs), is
+      // unreadable and falls back to its default.
       if (value.is_object()) {
-        for (const auto& [field, fieldValue] : value.items()) (*def)[field] = fieldValue;
+        for (const auto& [field, fieldValue] : value.items()) {
+          auto fieldDef = def->find(field);
+          if (fieldDef == def->end()) {
+            (*def)[field] = fieldValue;
+          } else if (sameKind(*fieldDef, fieldValue)) {
+            *fieldDef = fieldValue;
+          }
+        }
       }
-    } else if (def->is_array()) {
-      if (value.is_array()) *def = value;
-    } else if (!value.is_null()) {
+    } else if (sameKind(*def, value)) {
       *def = value;
     }
   }

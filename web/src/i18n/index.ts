@@ -7,8 +7,8 @@ import { create, type StoreApi, useStore } from "zustand";
 import enDictionary from "../../../i18n/en.json";
 import nlDictionary from "../../../i18n/nl.json";
 import { engineModuleLoaded, translate as engineTranslate } from "../engine";
-import { defaultStorage } from "../settings/persist/persistedStore";
 import { settingsStore } from "../settings/SettingsStore";
+import { defaultStorage } from "../storage/persistedStore";
 
 export type Locale = "nl" | "en";
 export type TextValues = Record<string, string | number>;

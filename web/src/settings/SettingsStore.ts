@@ -33,7 +33,7 @@ import {
   createPersistedStore,
   type PersistOptions,
   writePersisted,
-} from "./persist/persistedStore";
+} from "../storage/persistedStore";
 
 export const SETTINGS_STORAGE_KEY = "tarvel-settings";
 export const SETTINGS_VERSION = 17;

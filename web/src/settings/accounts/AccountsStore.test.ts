@@ -5,7 +5,7 @@
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { initEngineForTests } from "../../engine/testing";
-import { resetUserData } from "../../service/session/userData";
+import { resetUserData } from "../../storage/userData";
 import {
   ACCOUNTS_STORAGE_KEY,
   accountsStore,

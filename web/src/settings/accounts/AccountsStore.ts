@@ -15,12 +15,12 @@ import {
   randomBase36,
   removeAccount as engineRemoveAccount,
 } from "../../engine";
-import { registerUserDataReset } from "../../service/session/userData";
 import {
   createPersistedStore,
   loadPersisted,
   type PersistOptions,
-} from "../persist/persistedStore";
+} from "../../storage/persistedStore";
+import { registerUserDataReset } from "../../storage/userData";
 
 export const ACCOUNTS_STORAGE_KEY = "tarvel-accounts";
 export const ACCOUNTS_VERSION = 1;

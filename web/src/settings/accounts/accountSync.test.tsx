@@ -6,9 +6,9 @@ import { act } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { initEngineForTests } from "../../engine/testing";
-import { useSessionStore } from "../../service/session/SessionStore";
-import type { Connection } from "../../service/session/types";
-import { cleanup, render } from "../../shell/ui/renderForTest";
+import { useSessionStore } from "../../session/SessionStore";
+import type { Connection } from "../../session/types";
+import { cleanup, render } from "../../ui/renderForTest";
 import { resetSettingsStoreForTest, settingsStore } from "../SettingsStore";
 import { accountsDefaults, accountsStore, resetAccountsStoreForTest } from "./AccountsStore";
 import { useAccountSync } from "./accountSync";

@@ -4,8 +4,8 @@
 import { useEffect } from "react";
 
 import { randomBase36, syncAccounts } from "../../engine";
-import { useSessionStore } from "../../service/session/SessionStore";
-import type { Connection } from "../../service/session/types";
+import { useSessionStore } from "../../session/SessionStore";
+import type { Connection } from "../../session/types";
 import { settingsStore, useSettings } from "../SettingsStore";
 import { accountsStore } from "./AccountsStore";
 

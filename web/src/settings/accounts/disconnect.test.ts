@@ -5,11 +5,11 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { initEngineForTests } from "../../engine/testing";
-import { useSessionStore } from "../../service/session/SessionStore";
-import { type Answer, stubService } from "../../service/session/stubService";
-import type { Connection } from "../../service/session/types";
-import { appQueryClient, resetAppQueryClientForTest } from "../../shell/queryClient";
-import { useToastStore } from "../../shell/toast/ToastStore";
+import { useSessionStore } from "../../session/SessionStore";
+import { type Answer, stubService } from "../../session/stubService";
+import type { Connection } from "../../session/types";
+import { appQueryClient, resetAppQueryClientForTest } from "../../storage/queryCache/queryClient";
+import { useToastStore } from "../../toast/ToastStore";
 import { resetSettingsStoreForTest, settingsStore } from "../SettingsStore";
 import { accountsDefaults, accountsStore, resetAccountsStoreForTest } from "./AccountsStore";
 import { runAccountSync } from "./accountSync";

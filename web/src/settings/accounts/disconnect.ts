@@ -2,10 +2,10 @@
 // bring the local accounts and the provider setting in line, drop cached mail and calendar data.
 
 import { accountsAfterDisconnect, connectionLabel, errorText } from "../../engine";
-import { useSessionStore } from "../../service/session/SessionStore";
-import type { Connection } from "../../service/session/types";
-import { appQueryClient } from "../../shell/queryClient";
-import { toasts } from "../../shell/toast/ToastStore";
+import { useSessionStore } from "../../session/SessionStore";
+import type { Connection } from "../../session/types";
+import { appQueryClient } from "../../storage/queryCache/queryClient";
+import { toasts } from "../../toast/ToastStore";
 import { settingsStore } from "../SettingsStore";
 import { accountsStore } from "./AccountsStore";
 

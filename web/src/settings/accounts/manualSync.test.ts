@@ -6,9 +6,9 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { initEngineForTests } from "../../engine/testing";
-import { useSessionStore } from "../../service/session/SessionStore";
-import { type Answer, stubService } from "../../service/session/stubService";
-import { useToastStore } from "../../shell/toast/ToastStore";
+import { useSessionStore } from "../../session/SessionStore";
+import { type Answer, stubService } from "../../session/stubService";
+import { useToastStore } from "../../toast/ToastStore";
 import { manualSync, SYNC_TIMEOUT_MS, useManualSyncStore } from "./manualSync";
 
 beforeAll(initEngineForTests);

@@ -3,11 +3,11 @@
 
 import { create } from "zustand";
 
+import type { MailProviderKind } from "../../app/navigation/UiStore";
 import { type MailSyncResponse, syncFailureText, syncResultText } from "../../engine";
 import { ServiceError, serviceRequest } from "../../service/request";
-import { useSessionStore } from "../../service/session/SessionStore";
-import { toasts } from "../../shell/toast/ToastStore";
-import type { MailProviderKind } from "../../shell/ui/UiStore";
+import { useSessionStore } from "../../session/SessionStore";
+import { toasts } from "../../toast/ToastStore";
 
 const STARTED_MS = 2200;
 export const SYNC_TIMEOUT_MS = 240_000;

@@ -3,14 +3,10 @@
 
 import { useEffect, useId, useRef, useState } from "react";
 
+import { type MailProviderKind, useUiStore } from "../../app/navigation/UiStore";
 import { useT } from "../../i18n";
-import {
-  connectMailbox,
-  type OauthAvailability,
-  PROVIDER_NAME,
-} from "../../shell/onboarding/oauth";
-import { SyncWindowDialog } from "../../shell/onboarding/SyncWindowDialog";
-import { type MailProviderKind, useUiStore } from "../../shell/ui/UiStore";
+import { connectMailbox, type OauthAvailability, PROVIDER_NAME } from "../../onboarding/oauth";
+import { SyncWindowDialog } from "../../onboarding/SyncWindowDialog";
 
 const CHOICES: { provider: MailProviderKind; subKey: string }[] = [
   { provider: "gmail", subKey: "onboarding.gate.gmailAcc" },

@@ -6,10 +6,10 @@ import { act } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { initEngineForTests } from "../../engine/testing";
-import { useSessionStore } from "../../service/session/SessionStore";
-import { deferred, stubService } from "../../service/session/stubService";
-import type { Connection } from "../../service/session/types";
-import { cleanup, click, render } from "../../shell/ui/renderForTest";
+import { useSessionStore } from "../../session/SessionStore";
+import { deferred, stubService } from "../../session/stubService";
+import type { Connection } from "../../session/types";
+import { cleanup, click, render } from "../../ui/renderForTest";
 import { accountsStore, resetAccountsStoreForTest } from "../accounts/AccountsStore";
 import { runAccountSync } from "../accounts/accountSync";
 import { useManualSyncStore } from "../accounts/manualSync";

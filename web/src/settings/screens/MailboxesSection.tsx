@@ -3,12 +3,12 @@
 
 import { useEffect, useState } from "react";
 
+import type { MailProviderKind } from "../../app/navigation/UiStore";
 import { useT } from "../../i18n";
-import { useSessionStore } from "../../service/session/SessionStore";
-import type { Connection } from "../../service/session/types";
-import { type OauthAvailability, readOauthAvailability } from "../../shell/onboarding/oauth";
-import { useConfirm } from "../../shell/ui/ConfirmDialog";
-import type { MailProviderKind } from "../../shell/ui/UiStore";
+import { type OauthAvailability, readOauthAvailability } from "../../onboarding/oauth";
+import { useSessionStore } from "../../session/SessionStore";
+import type { Connection } from "../../session/types";
+import { useConfirm } from "../../ui/ConfirmDialog";
 import { disconnectMailbox } from "../accounts/disconnect";
 import { manualSync, useManualSyncRunning } from "../accounts/manualSync";
 import { AccountRows } from "./AccountRows";

@@ -2,15 +2,19 @@
 
 import "./settings.css";
 
-import { type KeyboardEvent, useRef, useState } from "react";
+import { type KeyboardEvent, useRef } from "react";
 
+import { useUiStore } from "../../app/navigation/UiStore";
 import { useT } from "../../i18n";
+import { AccountSection } from "./AccountSection";
 import { AppearanceSection } from "./AppearanceSection";
 import { MailboxesSection } from "./MailboxesSection";
-import { SETTINGS_SECTIONS, type SettingsSectionId } from "./sections";
+import { isSettingsSectionId, SETTINGS_SECTIONS, type SettingsSectionId } from "./sections";
 
 function SectionBody({ id }: { id: SettingsSectionId }) {
   switch (id) {
+    case "account":
+      return <AccountSection />;
     case "mailboxes":
       return <MailboxesSection />;
     case "appearance":
@@ -20,7 +24,10 @@ function SectionBody({ id }: { id: SettingsSectionId }) {
 
 export function SettingsScreen() {
   const t = useT();
-  const [selected, setSelected] = useState<SettingsSectionId>(SETTINGS_SECTIONS[0].id);
+  const stored = useUiStore((s) => s.settingsSection);
+  const openSettings = useUiStore((s) => s.openSettings);
+  // An id that names no section shows the first, the account.
+  const selected: SettingsSectionId = isSettingsSectionId(stored) ? stored : "account";
   const list = useRef<HTMLUListElement>(null);
 
   // Up and down walk the list as well as Tab does.
@@ -46,7 +53,7 @@ export function SettingsScreen() {
                   type="button"
                   className="nav-list__item"
                   aria-current={selected === id ? "page" : undefined}
-                  onClick={() => setSelected(id)}
+                  onClick={() => openSettings(id)}
                 >
                   {t(labelKey)}
                 </button>

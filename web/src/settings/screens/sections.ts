@@ -1,6 +1,7 @@
 // The sections of the settings view, in navigation order. More join as their screens are built.
 
 export const SETTINGS_SECTIONS = [
+  { id: "account", labelKey: "settings.nav.account" },
   { id: "mailboxes", labelKey: "settings.nav.mailboxes" },
   { id: "appearance", labelKey: "settings.nav.appearance" },
 ] as const;

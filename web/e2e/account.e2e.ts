@@ -1,0 +1,174 @@
+// The account menu, Settings → Account and the console's entry, in Chromium against the real
+// local service: signing out, leaving the demo, setting the password, and /admin.
+
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+
+import { openApp, saveScreenshot, serviceUrl } from "./harness";
+
+const PASSWORD = "geheim-wachtwoord";
+let counter = 0;
+
+async function api(path: string, init: RequestInit = {}, token?: string): Promise<Response> {
+  const headers = new Headers(init.headers);
+  if (token) headers.set("Authorization", `Bearer ${token}`);
+  if (typeof init.body === "string" && !headers.has("Content-Type")) {
+    headers.set("Content-Type", "application/json");
+  }
+  return fetch(`${serviceUrl()}/api${path}`, { ...init, headers, redirect: "manual" });
+}
+
+/** A new account with one connected sample mailbox, made as another device would; its token. */
+async function connectedAccount(): Promise<{ email: string; token: string }> {
+  counter += 1;
+  const email = `konto-${Date.now()}-${counter}@example.nl`;
+  const registered = await api("/users/register", {
+    method: "POST",
+    body: JSON.stringify({ email, password: PASSWORD, displayName: "Ria" }),
+  });
+  expect(registered.status).toBe(201);
+  const { token } = (await registered.json()) as { token: string };
+
+  const ticket = await api("/auth/gmail/start-ticket", { method: "POST", body: "{}" }, token);
+  const { url } = (await ticket.json()) as { url: string };
+  const page = await (await fetch(new URL(url, serviceUrl()))).text();
+  const state = /name="state" value="([^"]+)"/.exec(page)?.[1] ?? "";
+  const connected = await api(
+    "/auth/gmail/start",
+    {
+      method: "POST",
+      headers: { "Content-Type": "application/x-www-form-urlencoded" },
+      body: new URLSearchParams({ state }).toString(),
+    },
+    token,
+  );
+  expect(connected.status).toBe(303);
+  return { email, token };
+}
+
+async function openShell(colorScheme: "light" | "dark" = "light") {
+  const account = await connectedAccount();
+  const app = await openApp("/", {
+    colorScheme,
+    localStorage: { tarvel_session_token: account.token, tarvel_welcomed: "1" },
+  });
+  await app.page.getByRole("navigation", { name: "Navigatie" }).waitFor();
+  return { ...account, app };
+}
+
+const focusedText = (page: Page) => page.evaluate(() => document.activeElement?.textContent);
+const storedToken = (page: Page) =>
+  page.evaluate(() => localStorage.getItem("tarvel_session_token"));
+
+describe("account menu", () => {
+  it.each(["light", "dark"] as const)(
+    "opens by keyboard, closes with Escape and leads to Settings → Account (%s)",
+    async (colorScheme) => {
+      const { email, app } = await openShell(colorScheme);
+      const { page } = app;
+      const button = page.getByRole("button", { name: email });
+
+      await button.focus();
+      await page.keyboard.press("Enter");
+      const menu = page.getByRole("menu", { name: "Accountmenu" });
+      await menu.waitFor();
+      await expect(focusedText(page)).resolves.toBe("Account en wachtwoord");
+      await page.keyboard.press("ArrowUp");
+      await expect(focusedText(page)).resolves.toBe("Uitloggen");
+      await saveScreenshot(page, `account-menu-${colorScheme}`);
+
+      await page.keyboard.press("Escape");
+      await menu.waitFor({ state: "detached" });
+      await expect(button.evaluate((el) => el === document.activeElement)).resolves.toBe(true);
+
+      await button.click();
+      await page.getByRole("menuitem", { name: "Account en wachtwoord" }).click();
+      await page.getByRole("heading", { name: "Account", exact: true }).waitFor();
+      await page.getByText("Stel of wijzig je wachtwoord om in te loggen").waitFor();
+      await saveScreenshot(page, `settings-account-${colorScheme}`);
+      expect(app.errors).toEqual([]);
+    },
+  );
+
+  it("signs out: back to the sign-in screen, the token gone here and at the service", async () => {
+    const { token, app } = await openShell();
+    const { page } = app;
+    await page.getByRole("button", { name: /konto-/ }).focus();
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("End");
+    await page.keyboard.press("Enter");
+
+    await page.getByText("Welkom terug.").waitFor();
+    await expect(storedToken(page)).resolves.toBeNull();
+    expect((await api("/users/me", {}, token)).status).toBe(401);
+  });
+
+  it("lets a demo guest leave the demo for good", async () => {
+    const app = await openApp("/?demo=1");
+    const { page } = app;
+    await page.getByRole("button", { name: "Demo-gast" }).click();
+    await page.getByRole("menuitem", { name: "Demo verlaten" }).click();
+
+    await page.getByText("Welkom terug.").waitFor();
+    expect(new URL(page.url()).search).toBe("");
+    await page.reload();
+    await page.getByRole("button", { name: "Demo bekijken" }).waitFor();
+  });
+});
+
+describe("settings → account → password", () => {
+  it("refuses a short one, saves with the current one, and says when saving failed", async () => {
+    const { email, app } = await openShell();
+    const { page } = app;
+    await page.getByRole("button", { name: email }).click();
+    await page.getByRole("menuitem", { name: "Account en wachtwoord" }).click();
+    const current = page.getByLabel("Huidig wachtwoord", { exact: true });
+    const next = page.getByLabel("Nieuw wachtwoord", { exact: true });
+    const save = page.getByRole("button", { name: "Opslaan", exact: true });
+
+    await next.fill(" kort  ");
+    await save.click();
+    await page.getByText("Een wachtwoord moet minimaal 8 tekens zijn.").waitFor();
+
+    await current.fill(PASSWORD);
+    await next.fill("nieuw-wachtwoord-1");
+    await save.click();
+    await page.getByText("Wachtwoord opgeslagen.").waitFor();
+    await expect(next.inputValue()).resolves.toBe("");
+    const signIn = (password: string) =>
+      api("/users/login", { method: "POST", body: JSON.stringify({ email, password }) });
+    expect((await signIn("nieuw-wachtwoord-1")).status).toBe(200);
+
+    await page.route("**/api/users/set-password", (route) => route.abort("connectionrefused"));
+    await current.fill("nieuw-wachtwoord-1");
+    await next.fill("nog-een-wachtwoord");
+    await save.click();
+    await page.getByText("Wachtwoord opslaan mislukt.").waitFor();
+    await expect(next.inputValue()).resolves.toBe("nog-een-wachtwoord");
+  });
+});
+
+describe("administration console", () => {
+  it("opens its own sign-in under /admin, signs in and out", async () => {
+    const { email } = await connectedAccount();
+    const app = await openApp("/admin");
+    const { page } = app;
+    await page.getByRole("heading", { name: "Tarvel Admin" }).waitFor();
+    await expect(page.getByRole("navigation", { name: "Navigatie" }).count()).resolves.toBe(0);
+
+    await page.getByLabel("E-mail").fill(email);
+    await page.getByLabel("Wachtwoord").fill("niet-dit");
+    await page.getByRole("button", { name: "Inloggen" }).click();
+    await page.getByRole("alert").getByText("Onjuiste inloggegevens").waitFor();
+
+    await page.getByLabel("Wachtwoord").fill(PASSWORD);
+    await page.getByRole("button", { name: "Inloggen" }).click();
+    await page.getByRole("heading", { name: "Dashboard" }).waitFor();
+    await page.getByText(email).waitFor();
+    await saveScreenshot(page, "admin-entry");
+
+    await page.getByRole("button", { name: "Uitloggen" }).click();
+    await page.getByRole("heading", { name: "Tarvel Admin" }).waitFor();
+    await expect(storedToken(page)).resolves.toBeNull();
+  });
+});

@@ -1,0 +1,166 @@
+// The first-import run: follows the service's first synchronisation of a new connection in the
+// import overlay, then the calendar (Outlook) and the caches, and always closes the overlay.
+
+import type { QueryClient } from "@tanstack/react-query";
+
+import { type MailboxImport, ui } from "../../app/navigation/UiStore";
+import { serviceBaseUrl } from "../../service/baseUrl";
+import { serviceRequest } from "../../service/request";
+import {
+  calendarDone,
+  calendarWindow,
+  type ImportConnection,
+  importConstants,
+  type ImportProvider,
+  importRound,
+  importStep,
+  pickConnection,
+  startTracker,
+} from "./importProgress";
+
+const REFETCHED_KINDS: ReadonlySet<unknown> = new Set(["calendar", "threads", "mail"]);
+
+export interface ImportDeps {
+  now: () => number;
+  sleep: (ms: number) => Promise<void>;
+  listConnections: () => Promise<ImportConnection[]>;
+  /** The calendar answer's body; throws on any failure. */
+  fetchOutlookCalendar: (range: { start: string; end: string }) => Promise<unknown>;
+  refreshCaches: () => Promise<void>;
+}
+
+// A request that never answers must not hold the run past its own time limit: a poll round is
+// given up (and retried after the wait), the calendar counts as not loaded.
+const POLL_REQUEST_LIMIT_MS = 30_000;
+const CALENDAR_REQUEST_LIMIT_MS = 60_000;
+
+async function listConnectionsFromService(): Promise<ImportConnection[]> {
+  const answer = await serviceRequest<{ items?: unknown }>("/auth/connections", {
+    signal: AbortSignal.timeout(POLL_REQUEST_LIMIT_MS),
+  });
+  return Array.isArray(answer.items) ? (answer.items as ImportConnection[]) : [];
+}
+
+async function fetchOutlookCalendarFromService(range: {
+  start: string;
+  end: string;
+}): Promise<unknown> {
+  const query = new URLSearchParams(range).toString();
+  const response = await fetch(`${serviceBaseUrl()}/calendar/outlook/events?${query}`, {
+    credentials: "include",
+    signal: AbortSignal.timeout(CALENDAR_REQUEST_LIMIT_MS),
+  });
+  if (!response.ok) throw new Error(`HTTP ${response.status}`);
+  return (await response.json()) as unknown;
+}
+
+export function cacheRefresher(queryClient: QueryClient): () => Promise<void> {
+  return async () => {
+    await queryClient
+      .refetchQueries({ predicate: (query) => REFETCHED_KINDS.has(query.queryKey[0]) })
+      .catch(() => undefined);
+    await Promise.all(
+      ["thread", "thread-mails"].map((kind) =>
+        queryClient.invalidateQueries({ queryKey: [kind], refetchType: "none" }),
+      ),
+    );
+  };
+}
+
+export function serviceImportDeps(queryClient: QueryClient): ImportDeps {
+  return {
+    now: () => Date.now(),
+    sleep: (ms) => new Promise((resume) => setTimeout(resume, ms)),
+    listConnections: listConnectionsFromService,
+    fetchOutlookCalendar: fetchOutlookCalendarFromService,
+    refreshCaches: cacheRefresher(queryClient),
+  };
+}
+
+function show(patch: Partial<MailboxImport>): void {
+  ui().updateMailboxImport(patch);
+}
+
+/** Polls until the first import is over; false when the time limit ran out. */
+async function followFirstSync(
+  provider: ImportProvider,
+  connectionId: string | null,
+  deps: ImportDeps,
+): Promise<boolean> {
+  const { pollIntervalMs, importLimitMs } = importConstants();
+  let tracker = startTracker(deps.now());
+  for (;;) {
+    let connections: ImportConnection[] | null = null;
+    try {
+      connections = await deps.listConnections();
+    } catch {
+      // A failed round is retried after the wait.
+    }
+    if (connections !== null) {
+      const round = importRound(
+        tracker,
+        pickConnection(connections, provider, connectionId),
+        provider,
+        deps.now(),
+      );
+      tracker = round.tracker;
+      show({
+        phase: round.phase,
+        progress: round.progress,
+        ...(round.stats === undefined ? {} : { stats: round.stats }),
+      });
+      if (round.finished) return true;
+    }
+    await deps.sleep(pollIntervalMs);
+    if (deps.now() - tracker.startedAt >= importLimitMs) return false;
+  }
+}
+
+async function syncOutlookCalendar(deps: ImportDeps): Promise<void> {
+  show(importStep("calendar"));
+  try {
+    const body = await deps.fetchOutlookCalendar(calendarWindow(deps.now()));
+    show(calendarDone(body));
+  } catch {
+    show(importStep("calendarFailed"));
+  }
+}
+
+async function run(
+  provider: ImportProvider,
+  connectionId: string | null,
+  deps: ImportDeps,
+): Promise<void> {
+  ui().openMailboxImport(provider);
+  try {
+    show(importStep("sync"));
+    if (!(await followFirstSync(provider, connectionId, deps))) {
+      throw new Error("first import did not finish in time");
+    }
+    if (provider === "outlook") await syncOutlookCalendar(deps);
+    show(importStep("cache"));
+    await deps.refreshCaches().catch(() => undefined);
+    show(importStep("done"));
+    await deps.sleep(importConstants().donePauseMs);
+  } catch (error) {
+    console.warn("[tarvel] mailbox-import faalde", error);
+    show({ ...importStep("failed"), stats: undefined });
+    await deps.sleep(importConstants().failedPauseMs);
+  } finally {
+    ui().closeMailboxImport();
+  }
+}
+
+let running: Promise<void> | null = null;
+
+/** Runs the import overlay for a connection; a second call while one runs joins the first. */
+export function importMailbox(
+  provider: ImportProvider,
+  connectionId: string | null,
+  deps: ImportDeps,
+): Promise<void> {
+  running ??= run(provider, connectionId, deps).finally(() => {
+    running = null;
+  });
+  return running;
+}

@@ -65,6 +65,8 @@ void sendAsIs(httplib::Response& res, std::string body, const std::string& type)
 
 // API answers are made per request: compressed quickly, and only where that pays.
 void sendCompressed(const httplib::Request& req, httplib::Response& res) {
+  // Nothing to do for an empty answer or a stream, whose body is written later.
+  if (res.body.empty()) return;
   static constexpr Coding kCodings[] = {Coding::br, Coding::gzip};
   std::string type = res.get_header_value("Content-Type");
   if (worthCompressing(type, res.body.size())) {

@@ -4,6 +4,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
+import { LINUX_BUILD } from "./globalSetup";
 import { openApp, saveScreenshot, serviceUrl } from "./harness";
 
 const PASSWORD = "geheim-wachtwoord";
@@ -109,9 +110,7 @@ describe("account menu", SHELL_TEST, () => {
       await page.getByRole("heading", { name: "Account", exact: true }).waitFor();
       await page.getByText("Stel of wijzig je wachtwoord om in te loggen").waitFor();
       await saveScreenshot(page, `settings-account-${colorScheme}`);
-      // No Linux build is published in the tests, so the download manifest answers 404, which
-      // Chromium logs as a failed load; what must not happen is a script error.
-      expect(app.errors.filter((e) => !e.startsWith("Failed to load resource"))).toEqual([]);
+      expect(app.errors).toEqual([]);
     },
   );
 
@@ -138,6 +137,17 @@ describe("account menu", SHELL_TEST, () => {
     expect(new URL(page.url()).search).toBe("");
     await page.reload();
     await page.getByRole("button", { name: "Demo bekijken" }).waitFor();
+  });
+});
+
+describe("desktop download card", SHELL_TEST, () => {
+  it("offers the published Linux build on Linux", async () => {
+    const { app } = await openShell();
+    const card = app.page.getByRole("link", { name: /Desktop-app/ });
+    await card.getByText("Download voor Linux").waitFor();
+    await expect(card.getAttribute("href")).resolves.toBe(
+      `${serviceUrl()}/downloads/${LINUX_BUILD}`,
+    );
   });
 });
 

@@ -4,6 +4,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
+import { LINUX_BUILD } from "./globalSetup";
 import { openApp, saveScreenshot, serviceUrl } from "./harness";
 
 const PASSWORD = "geheim-wachtwoord";
@@ -29,7 +30,11 @@ async function connectedAccount(): Promise<{ email: string; token: string }> {
   expect(registered.status).toBe(201);
   const { token } = (await registered.json()) as { token: string };
 
-  const ticket = await api("/auth/gmail/start-ticket", { method: "POST", body: "{}" }, token);
+  const ticket = await api(
+    "/auth/gmail/start-ticket",
+    { method: "POST", body: JSON.stringify({ months: 0 }) },
+    token,
+  );
   const { url } = (await ticket.json()) as { url: string };
   const page = await (await fetch(new URL(url, serviceUrl()))).text();
   const state = /name="state" value="([^"]+)"/.exec(page)?.[1] ?? "";
@@ -46,8 +51,24 @@ async function connectedAccount(): Promise<{ email: string; token: string }> {
   return { email, token };
 }
 
+/** Waits until the sample mailbox's first import is done; until then it shows above the shell. */
+async function importDone(token: string): Promise<void> {
+  await expect
+    .poll(
+      async () => {
+        const body = (await (await api("/auth/connections", {}, token)).json()) as {
+          items: { initialSyncCompletedAt?: string }[];
+        };
+        return body.items.every((item) => item.initialSyncCompletedAt);
+      },
+      { timeout: 60_000, interval: 1000 },
+    )
+    .toBe(true);
+}
+
 async function openShell(colorScheme: "light" | "dark" = "light") {
   const account = await connectedAccount();
+  await importDone(account.token);
   const app = await openApp("/", {
     colorScheme,
     localStorage: { tarvel_session_token: account.token, tarvel_welcomed: "1" },
@@ -60,7 +81,10 @@ const focusedText = (page: Page) => page.evaluate(() => document.activeElement?.
 const storedToken = (page: Page) =>
   page.evaluate(() => localStorage.getItem("tarvel_session_token"));
 
-describe("account menu", () => {
+// Each waits for a first import of the sample mailbox, which takes a while.
+const SHELL_TEST = { timeout: 90_000 };
+
+describe("account menu", SHELL_TEST, () => {
   it.each(["light", "dark"] as const)(
     "opens by keyboard, closes with Escape and leads to Settings → Account (%s)",
     async (colorScheme) => {
@@ -116,7 +140,18 @@ describe("account menu", () => {
   });
 });
 
-describe("settings → account → password", () => {
+describe("desktop download card", SHELL_TEST, () => {
+  it("offers the published Linux build on Linux", async () => {
+    const { app } = await openShell();
+    const card = app.page.getByRole("link", { name: /Desktop-app/ });
+    await card.getByText("Download voor Linux").waitFor();
+    await expect(card.getAttribute("href")).resolves.toBe(
+      `${serviceUrl()}/downloads/${LINUX_BUILD}`,
+    );
+  });
+});
+
+describe("settings → account → password", SHELL_TEST, () => {
   it("refuses a short one, saves with the current one, and says when saving failed", async () => {
     const { email, app } = await openShell();
     const { page } = app;

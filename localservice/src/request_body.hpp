@@ -14,7 +14,6 @@ inline constexpr size_t kMaxJsonBodyBytes = 1024 * 1024;
 // Deeper nesting is refused before parsing; the API's own bodies stay far below it.
 inline constexpr size_t kMaxJsonDepth = 64;
 
-bool isValidUtf8(std::string_view text);
 // Whether arrays and objects nest deeper than `limit` (strings are skipped).
 bool nestsDeeperThan(std::string_view json, size_t limit);
 

@@ -6,6 +6,7 @@ import { type FormEvent, useState } from "react";
 import { ServiceError } from "../service/request";
 import { useSessionStore } from "../session/SessionStore";
 import { Logo } from "../ui/Logo";
+import { TextField } from "../ui/TextField";
 
 function failureText(failure: unknown): string {
   if (failure instanceof ServiceError) {
@@ -43,28 +44,22 @@ export function AdminSignIn() {
         <Logo />
         <h1 id="admin-signin-title">Tarvel Admin</h1>
         <p className="shell-lead">Log in met je admin-account.</p>
-        <label className="field">
-          <span className="field__label">E-mail</span>
-          <input
-            className="field__input"
-            type="email"
-            required
-            autoComplete="username"
-            value={email}
-            onChange={(e) => setEmail(e.target.value)}
-          />
-        </label>
-        <label className="field">
-          <span className="field__label">Wachtwoord</span>
-          <input
-            className="field__input"
-            type="password"
-            required
-            autoComplete="current-password"
-            value={password}
-            onChange={(e) => setPassword(e.target.value)}
-          />
-        </label>
+        <TextField
+          label={"E-mail"}
+          type="email"
+          required
+          autoComplete="username"
+          value={email}
+          onChange={setEmail}
+        />
+        <TextField
+          label={"Wachtwoord"}
+          type="password"
+          required
+          autoComplete="current-password"
+          value={password}
+          onChange={setPassword}
+        />
         {error !== null && (
           <p className="shell-error" role="alert">
             {error}

@@ -9,6 +9,7 @@ import "../signin/signin.css";
 import { type FormEvent, useId, useState } from "react";
 
 import { ServiceError, serviceRequest } from "../../service/request";
+import { TextField } from "../../ui/TextField";
 import { PASSWORD_MIN_LENGTH } from "../setPassword";
 
 type Mode = "login" | "register";
@@ -134,43 +135,34 @@ export function DesktopLoginPage() {
         </p>
         <form className="signin__form" onSubmit={(event) => void submit(event)}>
           {registering ? (
-            <label className="field">
-              <span className="field__label">Naam</span>
-              <input
-                className="field__input"
-                type="text"
-                autoComplete="name"
-                placeholder="Je naam"
-                value={name}
-                onChange={(e) => setName(e.target.value)}
-              />
-            </label>
+            <TextField
+              label={"Naam"}
+              type="text"
+              autoComplete="name"
+              placeholder="Je naam"
+              value={name}
+              onChange={setName}
+            />
           ) : null}
-          <label className="field">
-            <span className="field__label">E-mail</span>
-            <input
-              className="field__input"
-              type="email"
-              required
-              autoComplete="email"
-              placeholder="jij@voorbeeld.nl"
-              value={email}
-              onChange={(e) => setEmail(e.target.value)}
-            />
-          </label>
-          <label className="field">
-            <span className="field__label">Wachtwoord</span>
-            <input
-              className="field__input"
-              type="password"
-              required
-              minLength={registering ? PASSWORD_MIN_LENGTH : 1}
-              autoComplete={registering ? "new-password" : "current-password"}
-              placeholder={registering ? "Min. 8 tekens" : "••••••••"}
-              value={password}
-              onChange={(e) => setPassword(e.target.value)}
-            />
-          </label>
+          <TextField
+            label={"E-mail"}
+            type="email"
+            required
+            autoComplete="email"
+            placeholder="jij@voorbeeld.nl"
+            value={email}
+            onChange={setEmail}
+          />
+          <TextField
+            label={"Wachtwoord"}
+            type="password"
+            required
+            minLength={registering ? PASSWORD_MIN_LENGTH : 1}
+            autoComplete={registering ? "new-password" : "current-password"}
+            placeholder={registering ? "Min. 8 tekens" : "••••••••"}
+            value={password}
+            onChange={setPassword}
+          />
           {error ? (
             <p className="signin__error" role="alert">
               {error}

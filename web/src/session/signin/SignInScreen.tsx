@@ -9,6 +9,7 @@ import { isDesktopHost, openExternal } from "../../host";
 import { useT } from "../../i18n";
 import { ServiceError } from "../../service/request";
 import { LanguageToggle } from "../../ui/LanguageToggle";
+import { TextField } from "../../ui/TextField";
 import { privacyUrl, termsUrl } from "../addresses";
 import { openDesktopLogin } from "../deepLink";
 import { useSessionStore } from "../SessionStore";
@@ -99,31 +100,25 @@ export function SignInScreen() {
 
         <form className="signin__form" onSubmit={(event) => void submit(event)}>
           {registering ? (
-            <label className="field">
-              <span className="field__label">{t("common.name")}</span>
-              <input
-                className="field__input"
-                type="text"
-                autoComplete="name"
-                placeholder={t("auth.namePlaceholder")}
-                value={name}
-                onChange={(e) => setName(e.target.value)}
-              />
-            </label>
+            <TextField
+              label={t("common.name")}
+              type="text"
+              autoComplete="name"
+              placeholder={t("auth.namePlaceholder")}
+              value={name}
+              onChange={setName}
+            />
           ) : null}
 
-          <label className="field">
-            <span className="field__label">{t("common.email")}</span>
-            <input
-              className="field__input"
-              type="email"
-              required
-              autoComplete="email"
-              placeholder={t("auth.emailPlaceholder")}
-              value={email}
-              onChange={(e) => setEmail(e.target.value)}
-            />
-          </label>
+          <TextField
+            label={t("common.email")}
+            type="email"
+            required
+            autoComplete="email"
+            placeholder={t("auth.emailPlaceholder")}
+            value={email}
+            onChange={setEmail}
+          />
 
           <PasswordField
             label={t("common.password")}

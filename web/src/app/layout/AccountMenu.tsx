@@ -116,7 +116,7 @@ export function AccountMenu() {
             <button
               type="button"
               role="menuitem"
-              className="account-menu__item"
+              className="nav-list__item"
               title={t("account.leaveDemoTitle")}
               onClick={choose(() => useSessionStore.getState().leaveDemo())}
             >
@@ -127,7 +127,7 @@ export function AccountMenu() {
               <button
                 type="button"
                 role="menuitem"
-                className="account-menu__item"
+                className="nav-list__item"
                 onClick={choose(() => openSettings("account"))}
               >
                 {t("account.openSettings")}
@@ -135,7 +135,7 @@ export function AccountMenu() {
               <button
                 type="button"
                 role="menuitem"
-                className="account-menu__item"
+                className="nav-list__item"
                 onClick={choose(() => openSettings("mailboxes"))}
               >
                 {t("sidebar.accountSwitcher.addMailbox")}
@@ -144,7 +144,7 @@ export function AccountMenu() {
               <button
                 type="button"
                 role="menuitem"
-                className="account-menu__item"
+                className="nav-list__item"
                 title={t("sidebar.logoutTitle")}
                 onClick={choose(() => void useSessionStore.getState().logout())}
               >

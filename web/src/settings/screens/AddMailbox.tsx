@@ -3,6 +3,7 @@
 
 import { useEffect, useId, useRef, useState } from "react";
 
+import type { MailProvider } from "../../engine";
 import { useT } from "../../i18n";
 import {
   connectMailbox,
@@ -10,9 +11,9 @@ import {
   PROVIDER_NAME,
 } from "../../shell/onboarding/oauth";
 import { SyncWindowDialog } from "../../shell/onboarding/SyncWindowDialog";
-import { type MailProviderKind, useUiStore } from "../../shell/ui/UiStore";
+import { useUiStore } from "../../shell/ui/UiStore";
 
-const CHOICES: { provider: MailProviderKind; subKey: string }[] = [
+const CHOICES: { provider: MailProvider; subKey: string }[] = [
   { provider: "gmail", subKey: "onboarding.gate.gmailAcc" },
   { provider: "outlook", subKey: "onboarding.gate.outlookAcc" },
 ];
@@ -22,7 +23,7 @@ export function AddMailbox({ availability }: { availability: OauthAvailability |
   const menuId = useId();
   const handoff = useUiStore((s) => s.oauthHandoff);
   const [open, setOpen] = useState(false);
-  const [choosing, setChoosing] = useState<MailProviderKind | null>(null);
+  const [choosing, setChoosing] = useState<MailProvider | null>(null);
   const root = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
@@ -34,7 +35,7 @@ export function AddMailbox({ availability }: { availability: OauthAvailability |
     return () => document.removeEventListener("pointerdown", onPointer);
   }, [open]);
 
-  const connect = (provider: MailProviderKind, months: number) => {
+  const connect = (provider: MailProvider, months: number) => {
     setChoosing(null);
     connectMailbox(provider, { availability, months });
   };

@@ -3,12 +3,12 @@
 
 import { useEffect, useState } from "react";
 
+import type { MailProvider } from "../../engine";
 import { useT } from "../../i18n";
 import { useSessionStore } from "../../service/session/SessionStore";
 import type { Connection } from "../../service/session/types";
 import { type OauthAvailability, readOauthAvailability } from "../../shell/onboarding/oauth";
 import { useConfirm } from "../../shell/ui/ConfirmDialog";
-import type { MailProviderKind } from "../../shell/ui/UiStore";
 import { disconnectMailbox } from "../accounts/disconnect";
 import { manualSync, useManualSyncRunning } from "../accounts/manualSync";
 import { AccountRows } from "./AccountRows";
@@ -53,7 +53,7 @@ function ConnectionRow({
   );
 }
 
-function SyncButton({ provider, enabled }: { provider: MailProviderKind; enabled: boolean }) {
+function SyncButton({ provider, enabled }: { provider: MailProvider; enabled: boolean }) {
   const running = useManualSyncRunning(provider);
   const label = provider === "gmail" ? " Sync Gmail" : " Sync Outlook";
   return (
@@ -93,7 +93,7 @@ export function MailboxesSection() {
     );
   };
 
-  const has = (provider: MailProviderKind) => connections.some((c) => c.provider === provider);
+  const has = (provider: MailProvider) => connections.some((c) => c.provider === provider);
 
   return (
     <section className="settings-section" aria-labelledby="settings-mailboxes-title">

@@ -3,6 +3,8 @@
 
 import { create } from "zustand";
 
+import type { MailProvider } from "../../engine";
+
 export const VIEWS = [
   "inbox",
   "archive",
@@ -21,14 +23,12 @@ export const VIEWS = [
 
 export type View = (typeof VIEWS)[number];
 
-export type MailProviderKind = "gmail" | "outlook";
-
 export interface OauthHandoff {
-  provider: MailProviderKind;
+  provider: MailProvider;
 }
 
 export interface MailboxImport {
-  provider: MailProviderKind;
+  provider: MailProvider;
   phase: string;
   /** 0..100 */
   progress: number;
@@ -62,9 +62,9 @@ interface UiOperations {
   clearPending: (id: string) => void;
   openRoadmap: () => void;
   closeRoadmap: () => void;
-  openOauthHandoff: (provider: MailProviderKind) => void;
+  openOauthHandoff: (provider: MailProvider) => void;
   closeOauthHandoff: () => void;
-  openMailboxImport: (provider: MailProviderKind) => void;
+  openMailboxImport: (provider: MailProvider) => void;
   updateMailboxImport: (patch: Partial<MailboxImport>) => void;
   closeMailboxImport: () => void;
 }

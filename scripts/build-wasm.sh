@@ -14,3 +14,7 @@ if [ ! -f build/wasm/CMakeCache.txt ]; then
   emcmake cmake -S engine -B build/wasm "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DTARVEL_BUILD_TESTS=OFF -DTARVEL_BUILD_BENCH=OFF >/dev/null
 fi
 cmake --build build/wasm -j"$(nproc)"
+
+# What the interface knows of the engine (web/generated/engine-api.ts) and the function table of
+# engine/README.md, written from the engine's own declarations.
+node web/scripts/engine-api.mjs

@@ -25,8 +25,8 @@ std::vector<std::vector<Message>> makeThreads() {
   for (int i = 0; i < kMessages; ++i) {
     Message m;
     const int t = i / kPerThread;
-    m.id = "gmail:conn-1:m" + std::to_string(i);
-    m.threadId = "gmail:conn-1:t" + std::to_string(t);
+    m.id = tarvel::mail::MessageId("gmail:conn-1:m" + std::to_string(i));
+    m.threadId = tarvel::mail::ThreadId("gmail:conn-1:t" + std::to_string(t));
     m.accountId = "conn-1";
     m.from = {"sender" + std::to_string(i % 7) + "@example.nl", "Afzender"};
     m.to = {{"ik@example.nl", std::nullopt}, {"team" + std::to_string(i % 3) + "@example.nl", {}}};
@@ -52,16 +52,19 @@ void BM_ThreadSummaries10k(benchmark::State& state) {
 }
 BENCHMARK(BM_ThreadSummaries10k)->Unit(benchmark::kMillisecond);
 
-// The same work through the bridge, JSON text in and out, as the interface pays for it.
+// The same work through the bridge, JSON text in and out, as the interface pays for it: one call
+// per page of 50 threads.
 void BM_ThreadSummaries10kThroughBridge(benchmark::State& state) {
+  constexpr std::size_t kPage = 50;
   const auto threads = makeThreads();
   std::vector<std::string> args;
+  nlohmann::json page = nlohmann::json::array();
   for (const auto& messages : threads) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& m : messages) {
-      list.push_back({{"id", m.id},
+      list.push_back({{"id", m.id.str()},
                       {"accountId", m.accountId},
-                      {"threadId", m.threadId},
+                      {"threadId", m.threadId.str()},
                       {"from", {{"email", m.from.email}, {"name", *m.from.name}}},
                       {"to", {{{"email", m.to[0].email}}, {{"email", m.to[1].email}}}},
                       {"subject", m.subject},
@@ -71,11 +74,16 @@ void BM_ThreadSummaries10kThroughBridge(benchmark::State& state) {
                       {"status", *m.status},
                       {"labels", *m.labels}});
     }
-    args.push_back(nlohmann::json{{"messages", list}}.dump());
+    page.push_back({{"messages", list}});
+    if (page.size() == kPage) {
+      args.push_back(nlohmann::json{{"threads", page}}.dump());
+      page = nlohmann::json::array();
+    }
   }
+  if (!page.empty()) args.push_back(nlohmann::json{{"threads", page}}.dump());
   const auto& registry = tarvel::bridge::engineRegistry();
   for (auto _ : state) {
-    for (const auto& a : args) benchmark::DoNotOptimize(registry.call("mail.threadSummary", a));
+    for (const auto& a : args) benchmark::DoNotOptimize(registry.call("mail.threadSummaries", a));
   }
   state.SetItemsProcessed(state.iterations() * kMessages);
 }

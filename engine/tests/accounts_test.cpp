@@ -82,7 +82,7 @@ TEST(Accounts, LoadKeepsTheReadableAccounts) {
   EXPECT_EQ(loaded["activeAccountId"], "acc-1");
   EXPECT_EQ(loaded["dropped"], 2);
 
-  const json defaults = call("accounts.defaults", json::object());
+  const json defaults = bridge::engineRegistry().constant("accountsDefaults");
   EXPECT_EQ(defaults["accounts"], json::array({kPlaceholder}));
   for (const json& state : {json(nullptr), json("x"), json{{"accounts", json::array({1})}}}) {
     json answer = call("accounts.load", {{"state", state}});

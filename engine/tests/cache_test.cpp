@@ -68,7 +68,7 @@ TEST(QueryCache, RestoresOnlyACurrentRecentRecord) {
     EXPECT_EQ(call("queryCache.restorable", {{"record", c.record}, {"now", now}}), c.restorable)
         << c.name;
   }
-  EXPECT_EQ(call("queryCache.constants", json::object())["maxAgeMs"], 14 * day);
+  EXPECT_EQ(bridge::engineRegistry().constant("queryCache")["maxAgeMs"], 14 * day);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "tarvel/bridge/registry.hpp"
 
-namespace tarvel::onboarding {
+namespace tarvel::import {
 namespace {
 
 using nlohmann::json;
@@ -204,7 +204,7 @@ TEST(ImportProgress, CalendarWindowSpansLocalDaysAcrossTheClockChange) {
 }
 
 TEST(ImportProgress, FixedStepsAndCalendarAnswer) {
-  const json c = call("import.constants", json::object());
+  const json& c = bridge::engineRegistry().constant("importRun");
   EXPECT_EQ(c["pollIntervalMs"], 3000);
   EXPECT_EQ(c["importLimitMs"], 30 * kMinute);
   EXPECT_EQ(c["stallLimitMs"], 4 * kMinute);
@@ -217,8 +217,8 @@ TEST(ImportProgress, FixedStepsAndCalendarAnswer) {
   EXPECT_EQ(call("import.calendarDone", {{"body", {{"items", json::array({1})}}}})["stats"],
             "0 agenda-items");
   EXPECT_EQ(call("import.calendarDone", json::object())["stats"], "0 agenda-items");
-  EXPECT_EQ(call("import.providerLabel", {{"provider", "outlook"}}), "Outlook");
+  EXPECT_EQ(bridge::engineRegistry().constant("providerLabels")["outlook"], "Outlook");
 }
 
 }  // namespace
-}  // namespace tarvel::onboarding
+}  // namespace tarvel::import

@@ -20,6 +20,12 @@ json call(const char* name, const json& args) {
   return json::parse(bridge::engineRegistry().call(name, args.dump()));
 }
 
+// One thread through the batch call: its summary, or the error value.
+json summary(const json& thread) {
+  json out = call("mail.threadSummaries", {{"threads", json::array({thread})}});
+  return out.is_array() ? out[0] : out;
+}
+
 json message(const std::string& id, const std::string& receivedAt, const std::string& from,
              const std::vector<std::string>& to, const std::string& body = "") {
   json toList = json::array();
@@ -54,7 +60,7 @@ json threadFixture() {
 }
 
 TEST(ThreadSummary, BuildsTheSummaryFromMessages) {
-  json t = call("mail.threadSummary", {{"messages", threadFixture()}});
+  json t = summary({{"messages", threadFixture()}});
   ASSERT_FALSE(t.contains("error")) << t.dump();
   EXPECT_EQ(t["id"], "gmail:conn-1:t1");
   EXPECT_EQ(t["accountId"], "conn-1");
@@ -76,15 +82,29 @@ TEST(ThreadSummary, BuildsTheSummaryFromMessages) {
   EXPECT_EQ(t["isMuted"], false);
 }
 
+TEST(ThreadSummary, APageOfThreadsInOneCall) {
+  json other = message("x1", "2026-01-01T00:00:00Z", "zoe@example.nl", {});
+  other["threadId"] = "gmail:conn-1:t2";
+  const json out = call("mail.threadSummaries",
+                        {{"threads",
+                          {{{"messages", threadFixture()}},
+                           {{"messages", {other}}, {"existing", {{"isMuted", true}}}}}}});
+  ASSERT_EQ(out.size(), 2u) << out.dump();
+  EXPECT_EQ(out[0]["id"], "gmail:conn-1:t1");
+  EXPECT_EQ(out[1]["id"], "gmail:conn-1:t2");
+  EXPECT_EQ(out[1]["isMuted"], true);
+  EXPECT_EQ(call("mail.threadSummaries", {{"threads", json::array()}}), json::array());
+}
+
 TEST(ThreadSummary, ParticipantHoldsTheRecordOfItsLastOccurrence) {
   json a = message("m1", "2026-01-01T00:00:00.000Z", "ann@example.nl", {"me@example.nl"});
   json b = message("m2", "2026-01-02T00:00:00.000Z", "me@example.nl", {"ann@example.nl"});
   b["to"][0]["name"] = "Ann B.";
-  json t = call("mail.threadSummary", {{"messages", {a, b}}});
+  json t = summary({{"messages", {a, b}}});
   EXPECT_EQ(t["participants"][0], json({{"email", "ann@example.nl"}, {"name", "Ann B."}}));
   // Exact strings: a differently cased address is another participant.
   b["to"][0]["email"] = "Ann@example.nl";
-  t = call("mail.threadSummary", {{"messages", {a, b}}});
+  t = summary({{"messages", {a, b}}});
   EXPECT_EQ(t["participants"].size(), 3u);
 }
 
@@ -94,7 +114,7 @@ TEST(ThreadSummary, KeepsWhatTheExistingSummaryHolds) {
       {"subject", "Kept subject"}, {"aiSummary", {{"text", "Samenvatting"}, {"confidence", 80}}},
       {"isMuted", true},           {"folder", "inbox"},
       {"searchSnippet", "stale"}};
-  json t = call("mail.threadSummary", {{"messages", threadFixture()}, {"existing", existing}});
+  json t = summary({{"messages", threadFixture()}, {"existing", existing}});
   EXPECT_EQ(t["id"], "thr-001");
   EXPECT_EQ(t["accountId"], "acc-default");
   EXPECT_EQ(t["subject"], "Kept subject");
@@ -107,12 +127,10 @@ TEST(ThreadSummary, KeepsWhatTheExistingSummaryHolds) {
 TEST(ThreadSummary, SnippetIsCutAt200Utf16Units) {
   std::string body(199, 'x');
   body += "\xF0\x9F\x98\x80 tail";  // an emoji straddles the 200th unit
-  json t = call("mail.threadSummary",
-                {{"messages", {message("m1", "2026-01-01T00:00:00Z", "a@x.nl", {}, body)}}});
+  json t = summary({{"messages", {message("m1", "2026-01-01T00:00:00Z", "a@x.nl", {}, body)}}});
   EXPECT_EQ(t["latestSnippet"], std::string(199, 'x'));
   body = std::string(198, 'y') + "\xF0\x9F\x98\x80 tail";
-  t = call("mail.threadSummary",
-           {{"messages", {message("m1", "2026-01-01T00:00:00Z", "a@x.nl", {}, body)}}});
+  t = summary({{"messages", {message("m1", "2026-01-01T00:00:00Z", "a@x.nl", {}, body)}}});
   EXPECT_EQ(t["latestSnippet"], std::string(198, 'y') + "\xF0\x9F\x98\x80");
 }
 
@@ -121,13 +139,13 @@ TEST(ThreadSummary, OptionalFieldsAndEqualTimes) {
   json a = {{"id", "a"}, {"from", {{"email", "x@x.nl"}}}, {"receivedAt", "2026-01-01T00:00:00Z"}};
   json b = {
       {"id", "b"}, {"from", {{"email", "y@x.nl"}}}, {"receivedAt", "2026-01-01T00:00:00.000Z"}};
-  json t = call("mail.threadSummary", {{"messages", {a, b}}});
+  json t = summary({{"messages", {a, b}}});
   EXPECT_EQ(t["mailIds"], json::array({"a", "b"}));
   EXPECT_FALSE(t.contains("latestStatus"));
   EXPECT_FALSE(t.contains("latestLabels"));
   EXPECT_EQ(t["subject"], "");
   b["receivedAt"] = "gisteren";
-  t = call("mail.threadSummary", {{"messages", {a, b}}});
+  t = summary({{"messages", {a, b}}});
   EXPECT_EQ(t["lastActiveAt"], "gisteren");  // sorts as text, after the digits
 }
 
@@ -153,9 +171,9 @@ TEST(ThreadSummary, RefusesBadMessages) {
        "existing.isMuted must be a boolean"},
   };
   for (const auto& r : rows) {
-    json out = call("mail.threadSummary", r.args);
+    json out = summary(r.args);
     EXPECT_EQ(out["error"]["code"], "bad_arguments") << r.args.dump();
-    EXPECT_EQ(out["error"]["message"], r.message) << r.args.dump();
+    EXPECT_EQ(out["error"]["message"], std::string("threads[0].") + r.message) << r.args.dump();
   }
 }
 
@@ -175,9 +193,9 @@ TEST(Ids, ConnectionIdOfAnId) {
 }
 
 TEST(Mailbox, ScopeForms) {
-  const Account personal{"acc-1", "ik@example.nl", "Ik", "conn-1"};
-  const Account work{"acc-2", "ik@work.nl", "Werk", "conn-2"};
-  const Account local{"acc-3", "x@y.nl", "Lokaal", std::nullopt};
+  const Account personal{.id = "acc-1", .email = "ik@example.nl", .providerConnectionId = "conn-1"};
+  const Account work{.id = "acc-2", .email = "ik@work.nl", .providerConnectionId = "conn-2"};
+  const Account local{.id = "acc-3", .email = "x@y.nl"};
   struct Row {
     const char* what;
     std::string threadId;
@@ -199,17 +217,26 @@ TEST(Mailbox, ScopeForms) {
       {"active unknown", "gmail:conn-2:t", "conn-2", "acc-x", {personal, work}, true, true},
   };
   for (const auto& r : rows) {
-    EXPECT_EQ(inActiveMailboxScope(r.threadId, r.accountId, r.active, r.accounts), r.activeScope)
-        << r.what;
-    EXPECT_EQ(inLinkedMailboxScope(r.threadId, r.accountId, r.accounts), r.linkedScope) << r.what;
+    const ThreadId id(r.threadId);
+    EXPECT_EQ(inActiveMailboxScope(id, r.accountId, r.active, r.accounts), r.activeScope) << r.what;
+    EXPECT_EQ(inLinkedMailboxScope(id, r.accountId, r.accounts), r.linkedScope) << r.what;
   }
 }
 
 TEST(Mailbox, LinkedMailboxesKeepTheWholeAccount) {
   json accounts =
-      json::array({{{"id", "a"}, {"email", "a@x.nl"}, {"color", "#14b8a6"}},
-                   {{"id", "b"}, {"providerConnectionId", "conn-b"}, {"color", "#000000"}},
-                   {{"id", "c"}, {"providerConnectionId", ""}}});
+      json::array({{{"id", "a"}, {"email", "a@x.nl"}, {"displayName", "a"}, {"color", "#14b8a6"}},
+                   {{"id", "b"},
+                    {"email", ""},
+                    {"displayName", ""},
+                    {"providerConnectionId", "conn-b"},
+                    {"color", "#000000"},
+                    {"signatureId", "sig-1"}},
+                   {{"id", "c"},
+                    {"email", ""},
+                    {"displayName", ""},
+                    {"color", ""},
+                    {"providerConnectionId", ""}}});
   EXPECT_EQ(call("mail.linkedMailboxes", {{"accounts", accounts}}), json::array({accounts[1]}));
   accounts.erase(1);
   EXPECT_EQ(call("mail.linkedMailboxes", {{"accounts", accounts}}), accounts);
@@ -221,11 +248,11 @@ TEST(Mailbox, ShortLabel) {
     const char* label;
   };
   const std::vector<Row> rows = {
-      {{"a", "Ik@Example.NL", "Ik", {}}, "example.nl"},
-      {{"a", "ik", "Ik", {}}, "Ik"},
-      {{"a", "ik", "", {}}, "ik"},
-      {{"a", "", "", {}}, "Account"},
-      {{"a", "ik@", "Ik", {}}, "Ik"},  // nothing after the at sign: no empty label
+      {{.id = "a", .email = "Ik@Example.NL", .displayName = "Ik"}, "example.nl"},
+      {{.id = "a", .email = "ik", .displayName = "Ik"}, "Ik"},
+      {{.id = "a", .email = "ik"}, "ik"},
+      {{.id = "a"}, "Account"},
+      {{.id = "a", .email = "ik@", .displayName = "Ik"}, "Ik"},  // nothing after the at sign
   };
   for (const auto& r : rows) EXPECT_EQ(accountShortLabel(r.account), r.label) << r.account.email;
 }
@@ -270,7 +297,7 @@ TEST(Labels, UnderPathAndMarkers) {
   EXPECT_EQ(labelMarkers({"newsletter", "vip/board", "SENT", "klanten"}),
             (LabelMarkers{.newsletter = true, .vip = true, .sent = true}));
   EXPECT_EQ(labelMarkers({"sent", "VIP", "vipper", "drafts"}), LabelMarkers{});
-  EXPECT_EQ(call("mail.labelMarkers", {{"labels", {"automated", "draft", "scheduled"}}}),
+  EXPECT_EQ(call("mail.labelMarkers", {{"labelSets", {{"automated", "draft", "scheduled"}}}})[0],
             json({{"newsletter", false},
                   {"automated", true},
                   {"bulk", true},

@@ -315,8 +315,8 @@ TEST(Settings, ResetsASectionOrEverything) {
   EXPECT_EQ(reset, withChanges({{"audio", {{"send", false}}}, {"locale", "en"}}));
   EXPECT_EQ(call("settings.resetSection",
                  {{"settings", changed}, {"section", "locale"}})["error"]["code"],
-            "unknown_section");
-  EXPECT_EQ(call("settings.resetAll", json::object()), defaults());
+            "bad_arguments");
+  EXPECT_EQ(bridge::engineRegistry().constant("settingsDefaults"), defaults());
 }
 
 TEST(Settings, AppearanceResolvesThemeDensityAndAccent) {
@@ -342,9 +342,7 @@ TEST(Settings, AppearanceResolvesThemeDensityAndAccent) {
                           {"accent-faint", "rgba(20, 184, 166, 0.06)"},
                           {"accent-glow", "rgba(20, 184, 166, 0.3)"}}));
 
-  EXPECT_EQ(call("settings.accentSwatch", {{"color", " #14B8A6"}}), 7);
-  EXPECT_EQ(call("settings.accentSwatch", {{"color", "#123456"}}), nullptr);
-  json swatches = call("settings.accentSwatches", json::object());
+  const json& swatches = bridge::engineRegistry().constant("accentSwatches");
   EXPECT_EQ(swatches.size(), 18u);
   EXPECT_EQ(swatches[17], json({{"color", "#1f2937"}, {"name", "Antraciet"}}));
 }

@@ -2,7 +2,7 @@
 
 namespace tarvel {
 
-// The product version the engine reports through "engine.version"; the build passes it from the
+// The product version the engine reports as the engineVersion constant; the build passes it from the
 // VERSION file at the repository root.
 inline constexpr const char* kEngineVersion = TARVEL_VERSION;
 

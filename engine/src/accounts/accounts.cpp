@@ -170,13 +170,14 @@ Result<SyncOutput> syncAccounts(SyncInput in) {
   for (const auto& c : in.connections) {
     auto i = accountFor(out.list, c);
     if (!i) {
-      if (randomAt + 4 > in.random.size()) {
+      if (randomAt + ids::kRandomLength > in.random.size()) {
         return Error{bridge::kBadArguments,
                      "random must hold 4 base-36 characters for every new account"};
       }
-      auto id = ids::makeClientId("acc", in.now, std::string_view(in.random).substr(randomAt, 4));
+      auto id = ids::newClientId("acc", in.now,
+                                 std::string_view(in.random).substr(randomAt, ids::kRandomLength));
       if (!id) return id.error();
-      randomAt += 4;
+      randomAt += ids::kRandomLength;
       addAccount(out.list, {c.email, connectionName(c), firstFreeColor(out.list.accounts), false},
                  id.value());
       i = out.list.accounts.size() - 1;
@@ -235,14 +236,9 @@ DisconnectOutput afterDisconnect(AccountList list, std::string_view connectionId
 
 std::string mailboxScope(const std::vector<Account>& accounts,
                          const std::optional<std::string>& stored) {
-  std::vector<mail::Account> plain;
-  plain.reserve(accounts.size());
-  for (const auto& a : accounts) {
-    plain.push_back({a.id, a.email, a.displayName, a.providerConnectionId});
-  }
   std::vector<std::string> mailboxes;
-  for (std::size_t i : mail::linkedMailboxes(plain)) {
-    if (plain[i].linked()) mailboxes.push_back(*plain[i].providerConnectionId);
+  for (std::size_t i : mail::linkedMailboxes(accounts)) {
+    if (accounts[i].linked()) mailboxes.push_back(*accounts[i].providerConnectionId);
   }
   if (mailboxes.empty()) return "merged";
   if (mailboxes.size() == 1) return mailboxes.front();

@@ -1,6 +1,5 @@
-#include <cmath>
-
 #include "../bridge/modules.hpp"
+#include "codec.hpp"
 #include "tarvel/accounts/accounts.hpp"
 #include "tarvel/bridge/args.hpp"
 #include "tarvel/ids/client_id.hpp"
@@ -10,92 +9,23 @@ namespace tarvel::bridge::detail {
 namespace {
 
 namespace a = tarvel::accounts;
-
-a::Account decodeAccount(const Reader& r) {
-  a::Account out;
-  out.id = r.string("id");
-  out.email = r.optString("email").value_or("");
-  out.displayName = r.optString("displayName").value_or("");
-  out.color = r.optString("color").value_or("");
-  out.providerConnectionId = r.optString("providerConnectionId");
-  out.providerType = r.optString("providerType");
-  out.connectionStatus = r.optString("connectionStatus");
-  out.externalAccountId = r.optString("externalAccountId");
-  out.record = r.value();
-  return out;
-}
-
-Json encodeAccount(const a::Account& account) {
-  Json out = account.record.is_object() ? account.record : Json::object();
-  out["id"] = account.id;
-  auto put = [&](const char* field, const std::string& value) {
-    if (!value.empty() || out.contains(field)) out[field] = value;
-  };
-  put("email", account.email);
-  put("displayName", account.displayName);
-  put("color", account.color);
-  auto putOptional = [&](const char* field, const std::optional<std::string>& value) {
-    if (value) {
-      out[field] = *value;
-    } else {
-      out.erase(field);
-    }
-  };
-  putOptional("providerConnectionId", account.providerConnectionId);
-  putOptional("providerType", account.providerType);
-  putOptional("connectionStatus", account.connectionStatus);
-  putOptional("externalAccountId", account.externalAccountId);
-  return out;
-}
-
-std::vector<a::Account> decodeAccounts(const Reader& args, std::string_view field) {
-  const Json& list = args.array(field);
-  std::vector<a::Account> out;
-  out.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    out.push_back(decodeAccount(args.element(field, list, i).requireObject()));
-  }
-  return out;
-}
-
-Json encodeAccounts(const std::vector<a::Account>& accounts) {
-  Json out = Json::array();
-  for (const auto& account : accounts) out.push_back(encodeAccount(account));
-  return out;
-}
+using a::detail::accountShape;
+using a::detail::accountsStateShape;
+using a::detail::connectionShape;
+using a::detail::decodeAccount;
+using a::detail::decodeAccounts;
+using a::detail::decodeConnection;
+using a::detail::decodeConnections;
+using a::detail::encodeAccount;
+using a::detail::encodeAccounts;
+using a::detail::providerShape;
 
 a::AccountList decodeList(const Reader& args) {
-  return {decodeAccounts(args, "accounts"), args.optString("activeAccountId").value_or("")};
+  return {decodeAccounts(args, "accounts"), args.string("activeAccountId")};
 }
 
-std::string provider(const Reader& r, std::string_view field = "provider") {
-  return r.oneOf(field, {"gmail", "outlook"});
-}
-
-a::Connection decodeConnection(const Reader& r) {
-  return {r.optString("id"), provider(r), r.string("email"), r.optString("displayName")};
-}
-
-std::vector<a::Connection> decodeConnections(const Reader& args, std::string_view field) {
-  const Json& list = args.array(field);
-  std::vector<a::Connection> out;
-  out.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    out.push_back(decodeConnection(args.element(field, list, i).requireObject()));
-  }
-  return out;
-}
-
-// A count from the service; anything but a whole number counts as 0.
-std::int64_t count(const Json& value) {
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  if (value.is_number_unsigned()) return static_cast<std::int64_t>(value.get<std::uint64_t>());
-  if (value.is_number_float()) {
-    double d = value.get<double>();
-    if (std::trunc(d) == d && std::fabs(d) < 9.2e15) return static_cast<std::int64_t>(d);
-  }
-  return 0;
-}
+// A count from the service; anything but a whole number >= 0 counts as 0.
+std::int64_t count(const Json& value) { return wholeCount(value).value_or(0); }
 
 const Json& member(const Json& object, const char* field) {
   static const Json kNull;
@@ -108,9 +38,7 @@ const Json& member(const Json& object, const char* field) {
 Result<Json> add(const Json& json) {
   Reader args(json);
   a::AccountList list = decodeList(args);
-  const std::string random = args.string("random");
-  if (random.size() != 4) throw ArgumentError("random must hold 4 base-36 characters");
-  auto id = ids::makeClientId("acc", args.integer("now"), random);
+  auto id = ids::newClientId("acc", args.integer("now"), args.string("random"));
   if (!id) return id.error();
   const a::Account& account =
       a::addAccount(list,
@@ -232,7 +160,7 @@ Result<Json> sync(const Json& json) {
 Result<Json> afterDisconnect(const Json& json) {
   Reader args(json);
   Reader connection = args.object("connection");
-  a::Connection removed{std::nullopt, provider(connection), connection.string("email"),
+  a::Connection removed{std::nullopt, connection.string("provider"), connection.string("email"),
                         std::nullopt};
   auto out =
       a::afterDisconnect(decodeList(args), args.optString("connectionId").value_or(""), removed,
@@ -260,7 +188,7 @@ Result<Json> connectionLabel(const Json& json) {
 // {provider, response, folderCounts?, folderCountsFailed?} -> {text, durationMs, needsFolderCounts}
 Result<Json> syncResult(const Json& json) {
   Reader args(json);
-  const std::string p = provider(args);
+  const std::string p = args.string("provider");
   Reader response = args.object("response");
   a::SyncResponse r{
       count(response.raw("threadsUpserted")), count(response.raw("mailsUpserted")), {}};
@@ -299,25 +227,91 @@ Result<Json> syncResult(const Json& json) {
 
 Result<Json> syncFailure(const Json& json) {
   Reader args(json);
-  auto toast = a::syncFailureToast(provider(args), args.optString("message").value_or(""));
+  auto toast = a::syncFailureToast(args.string("provider"), args.optString("message").value_or(""));
   return Json{{"text", toast.text}, {"durationMs", toast.durationMs}};
+}
+
+Shape toastShape() {
+  return object({{"text", string()}, {"durationMs", integer()}}).named("ToastText");
 }
 
 }  // namespace
 
 void registerAccountFunctions(Registry& r) {
-  r.add("accounts.defaults", [](const Json&) -> Result<Json> { return defaultList(); });
-  r.add("accounts.load", load);
-  r.add("accounts.add", add);
-  r.add("accounts.remove", remove);
-  r.add("accounts.active", active);
-  r.add("accounts.sync", sync);
-  r.add("accounts.afterDisconnect", afterDisconnect);
-  r.add("accounts.scope", scope);
-  r.add("accounts.isLinked", isLinked);
-  r.add("accounts.connectionLabel", connectionLabel);
-  r.add("accounts.syncResult", syncResult);
-  r.add("accounts.syncFailure", syncFailure);
+  const Shape state = accountsStateShape();
+  const Shape identity = object({{"email", string()}, {"displayName", string()}}).named("Identity");
+  r.addConstant("accountsDefaults",
+                "the list a new installation starts with: the placeholder, active", state,
+                defaultList());
+  r.add("accounts.load",
+        {"the readable accounts of a stored state (any shape), else the defaults; `dropped` counts "
+         "the rest",
+         object({{"state", any()}}), state.with({{"dropped", integer()}})},
+        load);
+  r.add("accounts.add",
+        {"appends an account (active unless makeActive is false); `random`: 4 base-36 characters",
+         state.with({{"email", string()},
+                     opt("displayName", string()),
+                     opt("color", string()),
+                     opt("makeActive", boolean()),
+                     {"now", integer()},
+                     {"random", string()}}),
+         state.with({{"account", accountShape()}})},
+        add);
+  r.add("accounts.remove",
+        {"removes an account; the last one stays, the first left becomes active",
+         state.with({{"id", string()}}), state},
+        remove);
+  r.add("accounts.active",
+        {"the active account, else the first; null for none", state, accountShape().orNull()},
+        active);
+  r.add("accounts.sync",
+        {"links, adds and cleans up accounts to follow the connections; idempotent; `random` holds "
+         "4 base-36 characters per account it may create",
+         state.with({{"connections", array(connectionShape())},
+                     {"realProvider", string()},
+                     {"identity", identity},
+                     {"now", integer()},
+                     opt("random", string())}),
+         state.with({{"realProvider", string()}, {"identity", identity}, {"changed", boolean()}})},
+        sync);
+  r.add("accounts.afterDisconnect",
+        {"the accounts and pending provider after the service removed a connection",
+         state.with({opt("connectionId", string()),
+                     {"connection", object({{"provider", providerShape()}, {"email", string()}})},
+                     {"remaining", array(connectionShape())},
+                     {"realProvider", string()}}),
+         state.with({{"realProvider", string()}})},
+        afterDisconnect);
+  r.add("accounts.scope",
+        {"\"merged\" or the connection id of the one mailbox a stored scope means",
+         object({{"accounts", array(accountShape())}, opt("stored", string())}), string()},
+        scope);
+  r.add(
+      "accounts.isLinked",
+      {"linked to a listed connection, by id or by provider:address",
+       object({{"account", accountShape()}, {"connections", array(connectionShape())}}), boolean()},
+      isLinked);
+  r.add("accounts.connectionLabel",
+        {"\"<display name or address> (<provider>)\"", object({{"connection", connectionShape()}}),
+         string()},
+        connectionLabel);
+  r.add(
+      "accounts.syncResult",
+      {"the toast after a manual sync; needsFolderCounts: fetch the Outlook folder counts and ask "
+       "again",
+       object({{"provider", providerShape()},
+               {"response", object({opt("threadsUpserted", any()), opt("mailsUpserted", any()),
+                                    opt("connectionErrors", any())})
+                                .named("MailSyncResponse")},
+               opt("folderCounts", any()),
+               opt("folderCountsFailed", boolean())}),
+       toastShape().with({{"needsFolderCounts", boolean()}})},
+      syncResult);
+  r.add("accounts.syncFailure",
+        {"the toast after a failed manual sync",
+         object({{"provider", providerShape()}, opt("message", string())}), toastShape()},
+        syncFailure);
 }
 
 }  // namespace tarvel::bridge::detail

@@ -15,6 +15,22 @@ const json& nullJson() {
 
 }  // namespace
 
+std::optional<std::int64_t> wholeCount(const json& value) {
+  if (value.is_number_unsigned()) {
+    const auto n = value.get<std::uint64_t>();
+    if (n <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return static_cast<std::int64_t>(n);
+    }
+  } else if (value.is_number_integer()) {
+    const auto n = value.get<std::int64_t>();
+    if (n >= 0) return n;
+  } else if (value.is_number_float()) {
+    const double d = value.get<double>();
+    if (d >= 0 && std::trunc(d) == d && d < 9.2e18) return static_cast<std::int64_t>(d);
+  }
+  return std::nullopt;
+}
+
 Reader::Reader(const json& value, std::string path) : value_(value), path_(std::move(path)) {}
 
 Reader& Reader::requireObject() {
@@ -50,22 +66,6 @@ std::string Reader::string(std::string_view field) const {
   const json* v = find(field);
   if (v == nullptr || !v->is_string()) fail(field, "a string");
   return v->get<std::string>();
-}
-
-std::string Reader::oneOf(std::string_view field,
-                          std::initializer_list<std::string_view> allowed) const {
-  std::string value = string(field);
-  std::string listed;
-  std::size_t i = 0;
-  for (auto a : allowed) {
-    if (value == a) return value;
-    if (i > 0) listed += i + 1 == allowed.size() ? " or " : ", ";
-    listed += '"';
-    listed += a;
-    listed += '"';
-    ++i;
-  }
-  throw ArgumentError(pathOf(field) + " must be " + listed);
 }
 
 std::optional<std::string> Reader::optString(std::string_view field) const {

@@ -6,9 +6,8 @@ namespace tarvel::bridge {
 namespace detail {
 
 void registerEngineFunctions(Registry& r) {
-  r.add("engine.version", [](const Json&) -> Result<Json> {
-    return Json{{"version", kEngineVersion}};
-  });
+  r.addConstant("engineVersion", "the product version the engine was built as", string(),
+                kEngineVersion);
 }
 
 }  // namespace detail
@@ -24,11 +23,16 @@ const Registry& engineRegistry() {
     detail::registerI18nFunctions(r);
     detail::registerAccountFunctions(r);
     detail::registerCacheFunctions(r);
-    detail::registerOnboardingFunctions(r);
-    // Listed last so that it sees every other function.
-    std::vector<std::string> names = r.names();
-    names.emplace_back("engine.functions");
-    r.add("engine.functions", [names](const Json&) -> Result<Json> { return Json(names); });
+    detail::registerImportFunctions(r);
+    // Asked at run time, so that the answer covers every function including itself.
+    r.add("engine.functions",
+          {"every function's declared arguments and result, the constants and the named types; "
+           "the build writes the interface's types and the README table from it",
+           object(),
+           object({{"functions", record(any())},
+                   {"constants", record(any())},
+                   {"types", record(any())}})},
+          [](const Json&) -> Result<Json> { return engineRegistry().describe(); });
     return r;
   }();
   return registry;

@@ -13,6 +13,6 @@ void registerSettingsFunctions(Registry& registry);
 void registerI18nFunctions(Registry& registry);
 void registerAccountFunctions(Registry& registry);
 void registerCacheFunctions(Registry& registry);
-void registerOnboardingFunctions(Registry& registry);
+void registerImportFunctions(Registry& registry);
 
 }  // namespace tarvel::bridge::detail

@@ -1,5 +1,6 @@
 #include "tarvel/bridge/registry.hpp"
 
+#include <atomic>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -68,7 +69,11 @@ std::string guarded(Body&& body) {
   }
 }
 
+std::atomic<bool> answersChecked{false};
+
 }  // namespace
+
+void Registry::checkAnswers(bool on) { answersChecked = on; }
 
 std::string errorText(const Error& error) {
   Json out = {{"error", {{"code", error.code}, {"message", error.message}}}};
@@ -80,10 +85,33 @@ void Registry::insert(std::string name, Entry entry) {
   entries_.emplace(std::move(name), std::move(entry));
 }
 
-void Registry::add(std::string name, JsonFn fn) { insert(std::move(name), {std::move(fn), {}}); }
+void Registry::add(std::string name, Signature signature, JsonFn fn) {
+  insert(std::move(name), {std::move(signature), std::move(fn), {}});
+}
 
-void Registry::addBytes(std::string name, BytesFn fn) {
-  insert(std::move(name), {{}, std::move(fn)});
+void Registry::addBytes(std::string name, Signature signature, BytesFn fn) {
+  insert(std::move(name), {std::move(signature), {}, std::move(fn)});
+}
+
+void Registry::addConstant(std::string name, std::string summary, Shape shape, Json value) {
+  shape.checkAnswer(value, name);
+  if (constants_.contains(name)) throw std::logic_error("constant declared twice: " + name);
+  constants_.emplace(std::move(name),
+                     Constant{std::move(summary), std::move(shape), std::move(value)});
+}
+
+Result<Json> Registry::run(const std::string& name, const Entry& entry, const Json& args,
+                           Bytes bytes) const {
+  entry.signature.args.checkArgument(args);
+  Result<Json> out = entry.json ? entry.json(args) : entry.bytes(bytes, args);
+  if (out && answersChecked) {
+    try {
+      entry.signature.result.checkAnswer(out.value(), "answer");
+    } catch (const ArgumentError& e) {
+      return Error{kInternal, name + " answered against its declaration: " + e.what()};
+    }
+  }
+  return out;
 }
 
 std::string Registry::call(std::string_view name, std::string_view jsonArgs) const {
@@ -97,7 +125,7 @@ std::string Registry::call(std::string_view name, std::string_view jsonArgs) con
     }
     auto args = parseArgs(jsonArgs);
     if (!args) return args.error();
-    return it->second.json(args.value());
+    return run(it->first, it->second, args.value(), {});
   });
 }
 
@@ -113,7 +141,7 @@ std::string Registry::callBytes(std::string_view name, Bytes bytes,
     }
     auto args = parseArgs(jsonArgs);
     if (!args) return args.error();
-    return it->second.bytes(bytes, args.value());
+    return run(it->first, it->second, args.value(), bytes);
   });
 }
 
@@ -122,6 +150,33 @@ std::vector<std::string> Registry::names() const {
   out.reserve(entries_.size());
   for (const auto& [name, entry] : entries_) out.push_back(name);
   return out;
+}
+
+const Json& Registry::constant(std::string_view name) const {
+  auto it = constants_.find(name);
+  if (it == constants_.end()) throw std::out_of_range("no constant " + std::string(name));
+  return it->second.value;
+}
+
+Json Registry::describe() const {
+  Json types = Json::object();
+  Json functions = Json::object();
+  for (const auto& [name, entry] : entries_) {
+    const Signature& s = entry.signature;
+    Json f = {{"summary", s.summary},
+              {"args", s.args.describe(types)},
+              {"result", s.result.describe(types)}};
+    if (entry.bytes) f["bytes"] = true;
+    functions[name] = std::move(f);
+  }
+  Json constants = Json::object();
+  for (const auto& [name, c] : constants_) {
+    constants[name] = {
+        {"summary", c.summary}, {"shape", c.shape.describe(types)}, {"value", c.value}};
+  }
+  return {{"functions", std::move(functions)},
+          {"constants", std::move(constants)},
+          {"types", std::move(types)}};
 }
 
 }  // namespace tarvel::bridge

@@ -38,7 +38,7 @@ Result<Json> restorable(const Json& json) {
   return Json(c::restorable(args.raw("record"), args.number("now")));
 }
 
-Result<Json> constants(const Json&) {
+Json constants() {
   return Json{{"version", c::kRecordVersion},
               {"maxAgeMs", c::kMaxAgeMs},
               {"maxEntries", c::kMaxEntries},
@@ -53,11 +53,30 @@ Result<Json> constants(const Json&) {
 }  // namespace
 
 void registerCacheFunctions(Registry& r) {
-  r.add("queryCache.persistedKinds",
-        [](const Json&) -> Result<Json> { return Json(c::persistedKinds()); });
-  r.add("queryCache.select", select);
-  r.add("queryCache.restorable", restorable);
-  r.add("queryCache.constants", constants);
+  r.addConstant("queryCache", "what of the query cache goes to disk, where and for how long",
+                object({{"version", integer()},
+                        {"maxAgeMs", integer()},
+                        {"maxEntries", integer()},
+                        {"saveDelayMs", integer()},
+                        {"database", string()},
+                        {"databaseVersion", integer()},
+                        {"store", string()},
+                        {"key", string()},
+                        {"persistedKinds", array(string())}})
+                    .named("QueryCacheConstants"),
+                constants());
+  r.add("queryCache.select",
+        {"positions, in cache order, of the queries to write to disk (successful, of a persisted "
+         "kind not excluded, at most maxEntries)",
+         object({{"queries", array(object({{"key", array(any())},
+                                           {"status", listed({"success", "error", "pending"})}}))},
+                 opt("excludeKinds", array(string()))}),
+         object({{"indexes", array(integer())}})},
+        select);
+  r.add("queryCache.restorable",
+        {"a stored record of the current version, at most maxAgeMs old, with a list of entries",
+         object({{"record", any()}, {"now", number()}}), boolean()},
+        restorable);
 }
 
 }  // namespace tarvel::bridge::detail

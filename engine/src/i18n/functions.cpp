@@ -9,13 +9,18 @@ namespace {
 Result<Json> translate(const Json& json) {
   Reader args(json);
   const Json& values = args.raw("values");
-  if (!values.is_null() && !values.is_object()) throw ArgumentError("values must be an object");
   return Json(
       i18n::translate(args.string("key"), values, args.optString("language").value_or("nl")));
 }
 
 }  // namespace
 
-void registerI18nFunctions(Registry& r) { r.add("i18n.translate", translate); }
+void registerI18nFunctions(Registry& r) {
+  r.add("i18n.translate",
+        {"the text of `key` in `language`, else in Dutch, else the key; placeholders filled once",
+         object({{"key", string()}, opt("language", string()), opt("values", record(any()))}),
+         string()},
+        translate);
+}
 
 }  // namespace tarvel::bridge::detail

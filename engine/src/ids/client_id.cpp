@@ -23,4 +23,12 @@ Result<std::string> makeClientId(std::string_view prefix, std::int64_t ms,
   return id;
 }
 
+Result<std::string> newClientId(std::string_view prefix, std::int64_t ms, std::string_view random) {
+  if (random.size() != kRandomLength) {
+    return Error{bridge::kBadArguments,
+                 "random must hold " + std::to_string(kRandomLength) + " base-36 characters"};
+  }
+  return makeClientId(prefix, ms, random);
+}
+
 }  // namespace tarvel::ids

@@ -15,6 +15,11 @@ Result<Json> make(const Json& json) {
 
 }  // namespace
 
-void registerIdFunctions(Registry& r) { r.add("ids.make", make); }
+void registerIdFunctions(Registry& r) {
+  r.add("ids.make",
+        {"prefix-ms, or prefix-ms-random with random base-36 characters",
+         object({{"prefix", string()}, {"ms", integer()}, opt("random", string())}), string()},
+        make);
+}
 
 }  // namespace tarvel::bridge::detail

@@ -5,6 +5,60 @@ namespace tarvel::mail::detail {
 using bridge::ArgumentError;
 using bridge::Reader;
 using nlohmann::json;
+namespace b = tarvel::bridge;
+
+b::Shape threadIdShape() { return b::string().branded("ThreadId"); }
+b::Shape messageIdShape() { return b::string().branded("MessageId"); }
+
+b::Shape participantShape() {
+  return b::object({{"email", b::string()}, b::opt("name", b::string())}).named("Participant");
+}
+
+b::Shape aiSummaryShape() {
+  return b::object({{"text", b::string()}, {"confidence", b::number()}}).named("AiSummary");
+}
+
+b::Shape summaryMessageShape() {
+  return b::object({{"id", messageIdShape()},
+                    b::opt("accountId", b::string()),
+                    b::opt("threadId", threadIdShape()),
+                    {"from", participantShape()},
+                    b::opt("to", b::array(participantShape())),
+                    b::opt("subject", b::string()),
+                    b::opt("bodyText", b::string()),
+                    b::opt("attachments", b::array(b::any())),
+                    {"receivedAt", b::string()},
+                    b::opt("status", b::string()),
+                    b::opt("labels", b::array(b::string()))})
+      .named("SummaryMessage");
+}
+
+b::Shape existingSummaryShape() {
+  return b::object({b::opt("id", threadIdShape()), b::opt("accountId", b::string()),
+                    b::opt("subject", b::string()), b::opt("aiSummary", aiSummaryShape().orNull()),
+                    b::opt("isMuted", b::boolean()), b::opt("folder", b::string()),
+                    b::opt("userActionType", b::string())})
+      .named("ExistingSummary");
+}
+
+b::Shape threadSummaryShape() {
+  return b::object({{"id", threadIdShape()},
+                    {"accountId", b::string()},
+                    {"subject", b::string()},
+                    {"mailIds", b::array(messageIdShape())},
+                    {"participants", b::array(participantShape())},
+                    {"lastActiveAt", b::string()},
+                    {"aiSummary", aiSummaryShape().orNull()},
+                    {"hasAttachments", b::boolean()},
+                    {"isMuted", b::boolean()},
+                    b::opt("latestStatus", b::string()),
+                    b::opt("latestLabels", b::array(b::string())),
+                    {"latestFrom", participantShape()},
+                    {"latestSnippet", b::string()},
+                    b::opt("folder", b::string()),
+                    b::opt("userActionType", b::string())})
+      .named("ThreadSummary");
+}
 
 Participant decodeParticipant(const Reader& r) { return {r.string("email"), r.optString("name")}; }
 
@@ -23,9 +77,9 @@ std::vector<std::string> decodeStrings(const Reader& r, std::string_view field) 
 
 Message decodeMessage(const Reader& r) {
   Message m;
-  m.id = r.string("id");
+  m.id = MessageId(r.string("id"));
   m.accountId = r.optString("accountId").value_or("");
-  m.threadId = r.optString("threadId").value_or("");
+  m.threadId = ThreadId(r.optString("threadId").value_or(""));
   m.from = decodeParticipant(r.object("from"));
   const json& to = r.array("to", true);
   m.to.reserve(to.size());
@@ -43,7 +97,7 @@ Message decodeMessage(const Reader& r) {
 
 Thread decodeExistingThread(const Reader& r) {
   Thread t;
-  t.id = r.optString("id").value_or("");
+  t.id = ThreadId(r.optString("id").value_or(""));
   t.accountId = r.optString("accountId").value_or("");
   t.subject = r.optString("subject").value_or("");
   if (r.has("aiSummary")) t.aiSummary = r.object("aiSummary").value();
@@ -51,25 +105,6 @@ Thread decodeExistingThread(const Reader& r) {
   t.folder = r.optString("folder");
   t.userActionType = r.optString("userActionType");
   return t;
-}
-
-Account decodeAccount(const Reader& r) {
-  Account a;
-  a.id = r.string("id");
-  a.email = r.optString("email").value_or("");
-  a.displayName = r.optString("displayName").value_or("");
-  a.providerConnectionId = r.optString("providerConnectionId");
-  return a;
-}
-
-std::vector<Account> decodeAccounts(const Reader& args, std::string_view field) {
-  const json& arr = args.array(field);
-  std::vector<Account> out;
-  out.reserve(arr.size());
-  for (std::size_t i = 0; i < arr.size(); ++i) {
-    out.push_back(decodeAccount(args.element(field, arr, i).requireObject()));
-  }
-  return out;
 }
 
 json encodeParticipant(const Participant& p) {
@@ -81,11 +116,13 @@ json encodeParticipant(const Participant& p) {
 json encodeThread(const Thread& t) {
   json participants = json::array();
   for (const auto& p : t.participants) participants.push_back(encodeParticipant(p));
+  json mailIds = json::array();
+  for (const auto& id : t.mailIds) mailIds.push_back(id.str());
   json out = {
-      {"id", t.id},
+      {"id", t.id.str()},
       {"accountId", t.accountId},
       {"subject", t.subject},
-      {"mailIds", t.mailIds},
+      {"mailIds", std::move(mailIds)},
       {"participants", std::move(participants)},
       {"lastActiveAt", t.lastActiveAt},
       {"aiSummary", t.aiSummary},

@@ -1,20 +1,28 @@
 #pragma once
-// JSON <-> mail records, with argument errors that name the field.
+// The mail records on the bridge: their declared shapes, and JSON <-> records.
 
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "tarvel/bridge/args.hpp"
+#include "tarvel/bridge/shape.hpp"
 #include "tarvel/mail/model.hpp"
 
 namespace tarvel::mail::detail {
 
+bridge::Shape threadIdShape();
+bridge::Shape messageIdShape();
+bridge::Shape participantShape();
+bridge::Shape aiSummaryShape();
+// The fields of a message that a summary reads (a full message fits).
+bridge::Shape summaryMessageShape();
+// The fields of an existing summary that a rebuilt one keeps.
+bridge::Shape existingSummaryShape();
+bridge::Shape threadSummaryShape();
+
 Participant decodeParticipant(const bridge::Reader& r);
 Message decodeMessage(const bridge::Reader& r);
-// A thread summary as far as rebuilding it keeps fields from it.
 Thread decodeExistingThread(const bridge::Reader& r);
-Account decodeAccount(const bridge::Reader& r);
-std::vector<Account> decodeAccounts(const bridge::Reader& args, std::string_view field);
 std::vector<std::string> decodeStrings(const bridge::Reader& r, std::string_view field);
 
 nlohmann::json encodeParticipant(const Participant& p);

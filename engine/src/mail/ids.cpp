@@ -4,10 +4,14 @@
 
 namespace tarvel::mail {
 
-bool isLocalDraftThreadId(std::string_view id) { return id.starts_with(kLocalDraftThreadPrefix); }
+namespace {
+bool localDraftThread(std::string_view id) { return id.starts_with(kLocalDraftThreadPrefix); }
+}  // namespace
+
+bool isLocalDraftThreadId(const ThreadId& id) { return localDraftThread(id.str()); }
 
 std::optional<std::string_view> connectionIdOf(std::string_view id) {
-  if (isLocalDraftThreadId(id)) return std::nullopt;
+  if (localDraftThread(id)) return std::nullopt;
   const auto first = id.find(':');
   if (first == std::string_view::npos) return std::nullopt;
   const auto second = id.find(':', first + 1);

@@ -7,7 +7,7 @@
 
 namespace tarvel::mail {
 
-bool inActiveMailboxScope(std::string_view threadId, std::string_view threadAccountId,
+bool inActiveMailboxScope(const ThreadId& threadId, std::string_view threadAccountId,
                           std::string_view activeAccountId, const std::vector<Account>& accounts) {
   if (accounts.size() <= 1) return true;
   if (threadAccountId == kDemoAccountId) return true;
@@ -18,7 +18,7 @@ bool inActiveMailboxScope(std::string_view threadId, std::string_view threadAcco
   return threadAccountId == *active->providerConnectionId;
 }
 
-bool inLinkedMailboxScope(std::string_view threadId, std::string_view threadAccountId,
+bool inLinkedMailboxScope(const ThreadId& threadId, std::string_view threadAccountId,
                           const std::vector<Account>& accounts) {
   if (threadAccountId == kDemoAccountId || isLocalDraftThreadId(threadId)) return true;
   return std::any_of(accounts.begin(), accounts.end(), [&](const Account& a) {

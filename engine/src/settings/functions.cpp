@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "../bridge/modules.hpp"
+#include "shapes.hpp"
 #include "tarvel/bridge/args.hpp"
 #include "tarvel/settings/settings.hpp"
 
@@ -83,13 +84,9 @@ Result<Json> toggleWorkday(const Json& json) {
 
 Result<Json> addCategory(const Json& json) {
   Reader args(json);
-  std::string random = args.string("random");
-  bool base36 = random.size() == 4 && std::all_of(random.begin(), random.end(), [](char c) {
-                  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
-                });
-  if (!base36) throw ArgumentError("random must be four base-36 characters");
   return s::addCategory(args.array("categories"), args.string("name"),
-                        args.optString("color").value_or(""), args.integer("now"), random);
+                        args.optString("color").value_or(""), args.integer("now"),
+                        args.string("random"));
 }
 
 Result<Json> updateCategory(const Json& json) {
@@ -130,11 +127,6 @@ Result<Json> appearance(const Json& json) {
   return out;
 }
 
-Result<Json> accentSwatch(const Json& json) {
-  auto i = s::accentSwatchIndex(Reader(json).string("color"));
-  return i ? Json(static_cast<std::int64_t>(*i)) : Json(nullptr);
-}
-
 Result<Json> splitCredentials(const Json& json) {
   auto split = s::splitCredentials(Reader(json).object("settings").value());
   return Json{{"settings", std::move(split.settings)},
@@ -144,24 +136,89 @@ Result<Json> splitCredentials(const Json& json) {
 }  // namespace
 
 void registerSettingsFunctions(Registry& r) {
-  r.add("settings.defaults", [](const Json&) -> Result<Json> { return s::defaults(); });
-  r.add("settings.migrate", migrate);
-  r.add("settings.load", load);
-  r.add("settings.splitCredentials", splitCredentials);
-  r.add("settings.hourRange", hourRange);
-  r.add("settings.waitingDays", waitingDays);
-  r.add("settings.undoSendMs", undoSendMs);
-  r.add("settings.setPrivacy", setPrivacy);
-  r.add("settings.toggleWorkday", toggleWorkday);
-  r.add("settings.addCategory", addCategory);
-  r.add("settings.updateCategory", updateCategory);
-  r.add("settings.removeCategory", removeCategory);
-  r.add("settings.reorderCategories", reorderCategories);
-  r.add("settings.resetSection", resetSection);
-  r.add("settings.resetAll", [](const Json&) -> Result<Json> { return s::defaults(); });
-  r.add("settings.appearance", appearance);
-  r.add("settings.accentSwatches", [](const Json&) -> Result<Json> { return s::accentSwatches(); });
-  r.add("settings.accentSwatch", accentSwatch);
+  using namespace settings::detail;  // NOLINT(google-build-using-namespace): the shapes only
+  const Shape whole = settingsShape();
+  const Shape stored = whole.passedThrough();
+  const Shape categories = array(categoryShape()).passedThrough();
+  const Shape range = object({{"start", integer()}, {"end", integer()}}).named("HourRange");
+  r.addConstant("settingsDefaults", "the complete default record", whole, s::defaults());
+  r.addConstant("accentSwatches", "the accent colours offered, in order",
+                array(object({{"color", string()}, {"name", string()}}).named("AccentSwatch")),
+                s::accentSwatches());
+  r.add("settings.migrate",
+        {"a stored state of an older storage version brought up to the current one",
+         object({{"state", any()}, {"version", integer()}}), object()},
+        migrate);
+  r.add("settings.load",
+        {"the record from stored {state, version} text; none or unreadable text gives the "
+         "defaults; `rewrite`: write the text back",
+         object({opt("text", string())}), object({{"settings", whole}, {"rewrite", boolean()}})},
+        load);
+  r.add("settings.splitCredentials",
+        {"the record with its integration credentials taken out, and those credentials",
+         object({{"settings", stored}}),
+         object({{"settings", whole}, {"credentials", bridge::record(string())}})},
+        splitCredentials);
+  r.add("settings.hourRange",
+        {"sets the start or end hour keeping start < end; without `set` repairs the range as shown",
+         range.with({opt("set", listed({"start", "end"})), opt("value", integer())}), range},
+        hourRange);
+  r.add("settings.waitingDays",
+        {"sets warn or urgent days keeping warn <= urgent; without `set` repairs them as shown",
+         object({{"reminders", remindersShape().passedThrough()},
+                 opt("set", listed({"warn", "urgent"})),
+                 opt("value", integer())}),
+         remindersShape().passedThrough()},
+        waitingDays);
+  r.add("settings.undoSendMs",
+        {"the undo-send delay rounded to a step the screen offers", object({{"ms", number()}}),
+         integer()},
+        undoSendMs);
+  r.add("settings.setPrivacy",
+        {"the privacy section with `patch` merged and cacheSummariesDays a whole number 0..365",
+         object({{"privacy", privacyShape().passedThrough()}, {"patch", object()}}),
+         privacyShape().passedThrough()},
+        setPrivacy);
+  r.add("settings.toggleWorkday",
+        {"the workdays with `day` (0 = Sunday .. 6) switched, sorted",
+         object({{"workdays", array(integer())}, {"day", integer()}}), array(integer())},
+        toggleWorkday);
+  r.add("settings.addCategory",
+        {"appends a category; `random`: 4 base-36 characters for its id",
+         object({{"categories", categories},
+                 {"name", string()},
+                 opt("color", string()),
+                 {"now", integer()},
+                 {"random", string()}}),
+         object({{"categories", array(categoryShape())}, {"category", categoryShape()}})},
+        addCategory);
+  r.add("settings.updateCategory",
+        {"the categories with `patch` merged into the one with `id`",
+         object({{"categories", categories}, {"id", string()}, {"patch", object()}}), categories},
+        updateCategory);
+  r.add("settings.removeCategory",
+        {"the categories without the one with `id`",
+         object({{"categories", categories}, {"id", string()}}), categories},
+        removeCategory);
+  r.add("settings.reorderCategories",
+        {"the categories in the order of `ids`",
+         object({{"categories", categories}, {"ids", array(string())}}), categories},
+        reorderCategories);
+  r.add("settings.resetSection",
+        {"the record with one section back at its defaults",
+         object({{"settings", stored}, {"section", sectionShape()}}), whole},
+        resetSection);
+  r.add("settings.appearance",
+        {"theme, density and accent tokens to publish; density and accent null when the stored "
+         "value is unusable",
+         object({{"appearance", object({opt("theme", string()), opt("density", string()),
+                                        opt("accentColor", any())})},
+                 opt("systemPrefersLight", boolean())}),
+         object({{"theme", listed({"light", "dark"})},
+                 {"density", densityShape().orNull()},
+                 {"accent", accentTokensShape().orNull()}})
+             .named("ResolvedAppearance")},
+        appearance);
 }
 
 }  // namespace tarvel::bridge::detail

@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 
+#include "tarvel/ids/client_id.hpp"
 #include "tarvel/settings/settings.hpp"
 
 namespace tarvel::settings {
@@ -146,9 +147,9 @@ Result<Json> addCategory(const Json& categories, std::string_view name, std::str
                          std::int64_t nowMs, std::string_view random) {
   std::string trimmed(trimAscii(name));
   if (trimmed.empty()) trimmed = "Nieuwe categorie";
-  Json category = {{"id", "cat-" + std::to_string(nowMs) + "-" + std::string(random)},
-                   {"name", trimmed},
-                   {"color", color}};
+  auto id = ids::newClientId("cat", nowMs, random);
+  if (!id) return id.error();
+  Json category = {{"id", std::move(id).value()}, {"name", trimmed}, {"color", color}};
   Json list = categories.is_array() ? categories : Json::array();
   list.push_back(category);
   return Json{{"categories", list}, {"category", category}};
@@ -223,14 +224,6 @@ Result<Json> accentTokens(std::string_view color) {
               {"accent-soft", alpha("0.18")},
               {"accent-faint", alpha("0.06")},
               {"accent-glow", alpha("0.3")}};
-}
-
-std::optional<std::size_t> accentSwatchIndex(std::string_view color) {
-  std::string c = lower(trimAscii(color));
-  for (std::size_t i = 0; i < std::size(kSwatches); ++i) {
-    if (c == kSwatches[i][0]) return i;
-  }
-  return std::nullopt;
 }
 
 Json accentSwatches() {

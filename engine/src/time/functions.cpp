@@ -33,9 +33,17 @@ Result<Json> canonical(const Json& json) {
 }  // namespace
 
 void registerTimeFunctions(Registry& r) {
-  r.add("time.format", format);
-  r.add("time.parse", parse);
-  r.add("time.canonical", canonical);
+  r.add("time.format",
+        {"the canonical ISO text of a time in ms (\"2026-12-15T09:30:00.000Z\")",
+         object({{"ms", number()}}), string()},
+        format);
+  r.add("time.parse",
+        {"the ms of an ISO time; invalid_time for anything else", object({{"time", string()}}),
+         integer()},
+        parse);
+  r.add("time.canonical",
+        {"an ISO time rewritten to the canonical form", object({{"time", string()}}), string()},
+        canonical);
 }
 
 }  // namespace tarvel::bridge::detail

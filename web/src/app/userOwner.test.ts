@@ -57,7 +57,7 @@ function userData() {
 }
 
 const none = () => {
-  const { account, integrations } = settingsDefaults();
+  const { account, integrations } = structuredClone(settingsDefaults);
   return {
     drafts: null,
     searches: null,

@@ -6,7 +6,7 @@ import { create, type StoreApi, useStore } from "zustand";
 
 import enDictionary from "../../../i18n/en.json";
 import nlDictionary from "../../../i18n/nl.json";
-import { engineModuleLoaded, translate as engineTranslate } from "../engine";
+import { call, engineModuleLoaded } from "../engine";
 import { settingsStore } from "../settings/SettingsStore";
 import { defaultStorage } from "../storage/persistedStore";
 
@@ -39,7 +39,10 @@ function earlyTranslate(key: string, values: TextValues | undefined, language: L
 export function translate(key: string, values: TextValues | undefined, language: string): string {
   const locale = isLocale(language) ? language : "nl";
   if (!engineModuleLoaded()) return earlyTranslate(key, values, locale);
-  return engineTranslate(key, values, locale);
+  return call(
+    "i18n.translate",
+    values ? { key, values, language: locale } : { key, language: locale },
+  );
 }
 
 // Until the settings record can be loaded the language is Dutch, kept here.

@@ -2,13 +2,11 @@
 // the wire and in local storage, and are never renamed. Times are ISO 8601 UTC strings in the one
 // form the client writes ("2026-03-01T09:30:00.000Z"), so comparing them as strings sorts them.
 
-declare const brand: unique symbol;
-type Brand<T, Name extends string> = T & { readonly [brand]: Name };
+import type { AiSummary, MessageId, Participant, SerializedAttachment, ThreadId } from "../engine";
 
-/** Composite "kind:connection:providerId" for service mail, "udraft-thr-…" for local drafts, "thr-001" for demo mail. */
-export type ThreadId = Brand<string, "ThreadId">;
-/** Composite like ThreadId, "udraft-mail-…" for local drafts, "m-001" for demo mail. */
-export type MessageId = Brand<string, "MessageId">;
+// ThreadId: "kind:connection:providerId" for service mail, "udraft-thr-…" for local drafts,
+// "thr-001" for demo mail. MessageId: like it, "udraft-mail-…" for drafts, "m-001" for demo mail.
+export type { AiSummary, MessageId, Participant, SerializedAttachment, ThreadId };
 
 export const threadId = (id: string): ThreadId => id as ThreadId;
 export const messageId = (id: string): MessageId => id as MessageId;
@@ -16,21 +14,8 @@ export const messageId = (id: string): MessageId => id as MessageId;
 /** ISO 8601 UTC time text. */
 export type IsoTime = string;
 
-export type ProviderKind = "gmail" | "outlook";
-
 /** Account id of every demo record. */
 export const DEMO_ACCOUNT_ID = "acc-default";
-
-export interface Participant {
-  email: string;
-  name?: string;
-}
-
-export interface AiSummary {
-  text: string;
-  /** Percentage 0-100. */
-  confidence: number;
-}
 
 export const MESSAGE_STATUSES = ["unread", "read", "archived", "trashed", "spam"] as const;
 /** Only "unread" and "read" messages are in the inbox; the others were moved by the user. */
@@ -50,16 +35,6 @@ export interface Attachment {
   downloadUrl?: string;
   dataUrl?: string;
   objectUrl?: string;
-}
-
-/** How attachments travel to the service and are stored with drafts. */
-export interface SerializedAttachment {
-  filename: string;
-  mimeType: string;
-  /** Standard base64 of the bytes, without a data-URL prefix. */
-  contentBase64: string;
-  isInline?: true;
-  contentId?: string;
 }
 
 export interface OutlookMeetingMeta {

@@ -1,7 +1,8 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
 
-import { type MailProviderKind, ui, useUiStore } from "../app/navigation/UiStore";
+import { ui, useUiStore } from "../app/navigation/UiStore";
+import type { MailProvider } from "../engine";
 import { useSessionStore } from "../session/SessionStore";
 import { toasts } from "../toast/ToastStore";
 import { OverlayCard } from "../ui/OverlayCard";
@@ -16,7 +17,7 @@ export const HANDOFF_TIMEOUT_MS = 10 * 60 * 1000;
  * While the round trip runs elsewhere (the system browser, for the desktop window), watch the
  * connection list: a connection that was not there when the hand-off began starts the import.
  */
-function useNewConnectionWatch(provider: MailProviderKind): void {
+function useNewConnectionWatch(provider: MailProvider): void {
   const queryClient = useQueryClient();
   useEffect(() => {
     const known = new Set(useSessionStore.getState().connections.map((c) => c.id));
@@ -43,7 +44,7 @@ function useNewConnectionWatch(provider: MailProviderKind): void {
   }, [provider, queryClient]);
 }
 
-function Handoff({ provider }: { provider: MailProviderKind }) {
+function Handoff({ provider }: { provider: MailProvider }) {
   const close = useUiStore((s) => s.closeOauthHandoff);
   useNewConnectionWatch(provider);
   const host = PROVIDER_HOST[provider];

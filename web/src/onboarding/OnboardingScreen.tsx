@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 
-import { type MailProviderKind, useUiStore } from "../app/navigation/UiStore";
+import { useUiStore } from "../app/navigation/UiStore";
+import type { MailProvider } from "../engine";
 import { useT } from "../i18n";
 import { useSessionStore } from "../session/SessionStore";
 import { Logo } from "../ui/Logo";
@@ -13,7 +14,7 @@ function ProviderButton({
   disabled,
   onPick,
 }: {
-  provider: MailProviderKind;
+  provider: MailProvider;
   availability: OauthAvailability | null;
   disabled: boolean;
   onPick: () => void;
@@ -42,7 +43,7 @@ export function OnboardingScreen() {
   const logout = useSessionStore((s) => s.logout);
   const handoff = useUiStore((s) => s.oauthHandoff);
   const [availability, setAvailability] = useState<OauthAvailability | null>(null);
-  const [choosing, setChoosing] = useState<MailProviderKind | null>(null);
+  const [choosing, setChoosing] = useState<MailProvider | null>(null);
 
   useEffect(() => {
     let current = true;
@@ -54,7 +55,7 @@ export function OnboardingScreen() {
     };
   }, []);
 
-  const choose = (provider: MailProviderKind, months: number) => {
+  const choose = (provider: MailProvider, months: number) => {
     setChoosing(null);
     connectMailbox(provider, { availability, months });
   };

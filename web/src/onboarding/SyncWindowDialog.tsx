@@ -1,6 +1,6 @@
 import { useEffect } from "react";
 
-import type { MailProviderKind } from "../app/navigation/UiStore";
+import type { MailProvider } from "../engine";
 import { PROVIDER_NAME } from "./oauth";
 
 export const SYNC_WINDOWS = [
@@ -15,7 +15,7 @@ export const SYNC_WINDOWS = [
 ] as const;
 
 interface SyncWindowDialogProps {
-  provider: MailProviderKind;
+  provider: MailProvider;
   onChoose: (months: number) => void;
   onCancel: () => void;
 }

@@ -1,8 +1,8 @@
 // The OAuth round trip to connect a mailbox: availability, the start address and the return
 // parameters the service appends when it sends the browser back.
 
-import { type MailProviderKind, ui } from "../app/navigation/UiStore";
-import { resumableConnectionIndex } from "../engine";
+import { ui } from "../app/navigation/UiStore";
+import { call, type MailProvider, providerLabels } from "../engine";
 import { isDesktopHost, openExternal } from "../host";
 import { serviceBaseUrl } from "../service/baseUrl";
 import { serviceRequest } from "../service/request";
@@ -14,11 +14,8 @@ export interface OauthAvailability {
   outlook: boolean;
 }
 
-export const PROVIDER_NAME: Record<MailProviderKind, string> = {
-  gmail: "Gmail",
-  outlook: "Outlook",
-};
-export const PROVIDER_HOST: Record<MailProviderKind, string> = {
+export const PROVIDER_NAME: Readonly<Record<MailProvider, string>> = providerLabels;
+export const PROVIDER_HOST: Record<MailProvider, string> = {
   gmail: "Google",
   outlook: "Microsoft",
 };
@@ -33,7 +30,7 @@ export async function readOauthAvailability(): Promise<OauthAvailability> {
   }
 }
 
-export function isMailProvider(value: unknown): value is MailProviderKind {
+export function isMailProvider(value: unknown): value is MailProvider {
   return value === "gmail" || value === "outlook";
 }
 
@@ -42,10 +39,7 @@ export function isMailProvider(value: unknown): value is MailProviderKind {
  * ticket so that a top-level page load (which carries no bearer header) is tied to this user;
  * without one the plain address is used.
  */
-export async function oauthStartAddress(
-  provider: MailProviderKind,
-  months: number,
-): Promise<string> {
+export async function oauthStartAddress(provider: MailProvider, months: number): Promise<string> {
   const base = `${serviceBaseUrl()}/auth/${provider}/start?months=${months}`;
   try {
     const answer = await serviceRequest<{ ticket?: unknown }>(`/auth/${provider}/start-ticket`, {
@@ -88,7 +82,7 @@ const UNCONFIGURED_MS = 5200;
  * Starts connecting a mailbox; false (with a notice) when the service is not configured for the
  * provider.
  */
-export function connectMailbox(provider: MailProviderKind, options: ConnectOptions): boolean {
+export function connectMailbox(provider: MailProvider, options: ConnectOptions): boolean {
   if (options.availability !== null && !options.availability[provider]) {
     toasts.push({
       message: `${PROVIDER_NAME[provider]}-koppeling is op deze server nog niet geconfigureerd — vraag je beheerder om OAuth in te stellen.`,
@@ -107,7 +101,7 @@ export function connectMailbox(provider: MailProviderKind, options: ConnectOptio
 }
 
 export interface OauthReturn {
-  provider: MailProviderKind | null;
+  provider: MailProvider | null;
   connectionId: string | null;
 }
 
@@ -135,7 +129,7 @@ export function resumableConnection(
   connections: readonly Connection[],
   now: number,
 ): (Connection & { id: string }) | null {
-  const index = resumableConnectionIndex(connections, now);
+  const index = call("import.resumableConnection", { connections, now });
   const candidate = index === null ? undefined : connections[index];
   return candidate?.id ? { ...candidate, id: candidate.id } : null;
 }

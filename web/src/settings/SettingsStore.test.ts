@@ -66,7 +66,7 @@ describe("SettingsStore", () => {
   });
 
   it("moves plain-text credentials out of the stored record and keeps them in the credential store", async () => {
-    const defaults = settingsDefaults();
+    const defaults = structuredClone(settingsDefaults);
     const settings = await store({
       version: 17,
       state: { integrations: { ...defaults.integrations, linearApiKey: "lin-1" } },
@@ -104,13 +104,13 @@ describe("SettingsStore", () => {
     expect(s().calendar).toMatchObject({ dayStartHour: 23, dayEndHour: 24 });
     expect(s().compose.undoSendMs).toBe(12_000);
     expect(category.name).toBe("Nieuwe categorie");
-    expect(s().account.email).toBe(settingsDefaults().account.email);
+    expect(s().account.email).toBe(settingsDefaults.account.email);
     expect(stored().state.account?.displayName).toBe("Eva");
 
     s().setLocale("en");
     s().resetAll();
     expect(s().locale).toBe("nl");
-    expect(s().categories).toEqual(settingsDefaults().categories);
+    expect(s().categories).toEqual(settingsDefaults.categories);
   });
 
   it("publishes the appearance and follows the system while the theme is system", async () => {

@@ -6,27 +6,14 @@ import type { StoreApi, UseBoundStore } from "zustand";
 import { useStore } from "zustand";
 
 import {
-  addCategory as engineAddCategory,
+  call,
   type Category,
   type CredentialField,
-  hourRange,
   type Language,
-  loadSettings,
-  mergePrivacy,
   randomBase36,
-  removeCategory as engineRemoveCategory,
-  reorderCategories as engineReorderCategories,
-  resetAllSettings,
-  resetSettingsSection,
-  resolveAppearance,
-  roundUndoSendMs,
   type Settings,
   settingsDefaults,
   type SettingsSection,
-  splitCredentials,
-  toggleWorkday as engineToggleWorkday,
-  updateCategory as engineUpdateCategory,
-  waitingDays,
 } from "../engine";
 import { deleteCredential, readCredential, writeCredential } from "../host/credentials";
 import {
@@ -110,15 +97,15 @@ function storageOptions(storage?: () => Storage | null): PersistOptions<Settings
   return {
     key: SETTINGS_STORAGE_KEY,
     version: SETTINGS_VERSION,
-    defaults: settingsDefaults,
+    defaults: () => structuredClone(settingsDefaults),
     load: (text) => {
-      const { settings, rewrite } = loadSettings(text);
-      const { credentials } = splitCredentials(settings);
+      const { settings, rewrite } = call("settings.load", text === null ? {} : { text });
+      const { credentials } = call("settings.splitCredentials", { settings });
       plainCredentials = credentials;
       // With plain-text credentials the record is rewritten only once they are safely moved.
       return { state: settings, rewrite: rewrite && Object.keys(credentials).length === 0 };
     },
-    filter: (state) => splitCredentials(settingsOf(state)).settings,
+    filter: (state) => call("settings.splitCredentials", { settings: settingsOf(state) }).settings,
     ...(storage ? { storage } : {}),
   };
 }
@@ -138,42 +125,57 @@ function createSettingsStore(options: PersistOptions<Settings>) {
       setAppearance: section("appearance"),
       setCalendar: section("calendar"),
       setPrivacy: (patch) => {
-        set((state) => ({ privacy: mergePrivacy(state.privacy, patch) }));
+        set((state) => ({
+          privacy: call("settings.setPrivacy", { privacy: state.privacy, patch }),
+        }));
       },
       setNotifications: section("notifications"),
       setIntegrations: section("integrations"),
       setAudio: section("audio"),
       setWaitingDays: (which, days) => {
-        set((state) => ({ reminders: waitingDays(state.reminders, which, days) }));
+        set((state) => ({
+          reminders: call("settings.waitingDays", {
+            reminders: state.reminders,
+            set: which,
+            value: days,
+          }),
+        }));
       },
       setCalendarHour: (which, hour) => {
         set(({ calendar }) => {
-          const range = hourRange(
-            { start: calendar.dayStartHour, end: calendar.dayEndHour },
-            which,
-            hour,
-          );
+          const range = call("settings.hourRange", {
+            start: calendar.dayStartHour,
+            end: calendar.dayEndHour,
+            set: which,
+            value: hour,
+          });
           return { calendar: { ...calendar, dayStartHour: range.start, dayEndHour: range.end } };
         });
       },
       setWorkHour: (which, hour) => {
         set(({ notifications }) => {
-          const range = hourRange(
-            { start: notifications.workStartHour, end: notifications.workEndHour },
-            which,
-            hour,
-          );
+          const range = call("settings.hourRange", {
+            start: notifications.workStartHour,
+            end: notifications.workEndHour,
+            set: which,
+            value: hour,
+          });
           return {
             notifications: { ...notifications, workStartHour: range.start, workEndHour: range.end },
           };
         });
       },
       setUndoSendMs: (ms) => {
-        set(({ compose }) => ({ compose: { ...compose, undoSendMs: roundUndoSendMs(ms) } }));
+        set(({ compose }) => ({
+          compose: { ...compose, undoSendMs: call("settings.undoSendMs", { ms }) },
+        }));
       },
       toggleWorkday: (day) => {
         set(({ calendar }) => ({
-          calendar: { ...calendar, workdays: engineToggleWorkday(calendar.workdays, day) },
+          calendar: {
+            ...calendar,
+            workdays: call("settings.toggleWorkday", { workdays: calendar.workdays, day }),
+          },
         }));
       },
       setCalendarEventColor: (eventId, color) => {
@@ -195,30 +197,40 @@ function createSettingsStore(options: PersistOptions<Settings>) {
         set({ locale });
       },
       addCategory: (name, color) => {
-        const { categories, category } = engineAddCategory(
-          get().categories,
+        const { categories, category } = call("settings.addCategory", {
+          categories: get().categories,
           name,
           color,
-          Date.now(),
-          randomBase36(4),
-        );
+          now: Date.now(),
+          random: randomBase36(4),
+        });
         set({ categories });
         return category;
       },
       updateCategory: (id, patch) => {
-        set((state) => ({ categories: engineUpdateCategory(state.categories, id, patch) }));
+        set((state) => ({
+          categories: call("settings.updateCategory", { categories: state.categories, id, patch }),
+        }));
       },
       removeCategory: (id) => {
-        set((state) => ({ categories: engineRemoveCategory(state.categories, id) }));
+        set((state) => ({
+          categories: call("settings.removeCategory", { categories: state.categories, id }),
+        }));
       },
       reorderCategories: (ids) => {
-        set((state) => ({ categories: engineReorderCategories(state.categories, ids) }));
+        set((state) => ({
+          categories: call("settings.reorderCategories", { categories: state.categories, ids }),
+        }));
       },
       resetSection: (name) => {
-        set((state) => ({ [name]: resetSettingsSection(settingsOf(state), name)[name] }));
+        set((state) => ({
+          [name]: call("settings.resetSection", { settings: settingsOf(state), section: name })[
+            name
+          ],
+        }));
       },
       resetAll: () => {
-        set(resetAllSettings());
+        set(structuredClone(settingsDefaults));
       },
     };
   });
@@ -240,7 +252,11 @@ function systemPrefersLight(): boolean | null {
 export function applyAppearance(appearance: Partial<Settings["appearance"]>): void {
   if (typeof document === "undefined") return;
   const root = document.documentElement;
-  const resolved = resolveAppearance(appearance, systemPrefersLight());
+  const light = systemPrefersLight();
+  const resolved = call(
+    "settings.appearance",
+    light === null ? { appearance } : { appearance, systemPrefersLight: light },
+  );
   root.dataset.theme = resolved.theme;
   if (resolved.density) root.dataset.density = resolved.density;
   if (resolved.accent) {

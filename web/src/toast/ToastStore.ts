@@ -3,7 +3,7 @@
 
 import { create } from "zustand";
 
-import { makeId, randomBase36 } from "../engine";
+import { call, randomBase36 } from "../engine";
 
 export const DEFAULT_ACTION_LABEL = "Ongedaan maken";
 
@@ -35,7 +35,11 @@ export const useToastStore = create<ToastState>()((set, get) => ({
   toasts: [],
   push: (toast) => {
     const createdAt = Date.now();
-    const id = makeId("toast", createdAt, randomBase36(RANDOM_LENGTH));
+    const id = call("ids.make", {
+      prefix: "toast",
+      ms: createdAt,
+      random: randomBase36(RANDOM_LENGTH),
+    });
     set((state) => ({ toasts: [...state.toasts, { ...toast, id, createdAt }] }));
     timers.set(
       id,

@@ -1,9 +1,9 @@
 #pragma once
-// Typed reading of JSON arguments. A wrong or missing field throws ArgumentError naming the field
-// by its path ("messages[2].from.email"); the registry turns it into a "bad_arguments" value.
+// Typed reading of JSON arguments. The registry has checked them against the function's declared
+// shape first (bridge/shape.hpp); a field read here that the shape does not cover still throws
+// ArgumentError naming the field by its path, which the registry turns into "bad_arguments".
 
 #include <cstdint>
-#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -17,6 +17,9 @@ class ArgumentError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A count sent by the service: a whole number >= 0, else nothing (the callers pick the default).
+[[nodiscard]] std::optional<std::int64_t> wholeCount(const nlohmann::json& value);
+
 class Reader {
  public:
   // `path` names `value` in messages; empty for the top-level arguments.
@@ -28,9 +31,6 @@ class Reader {
   [[nodiscard]] bool has(std::string_view field) const;  // present and not null
   [[nodiscard]] std::string string(std::string_view field) const;
   [[nodiscard]] std::optional<std::string> optString(std::string_view field) const;
-  // A string field that must be one of `allowed` ("x must be \"a\" or \"b\"" otherwise).
-  [[nodiscard]] std::string oneOf(std::string_view field,
-                                  std::initializer_list<std::string_view> allowed) const;
   [[nodiscard]] bool boolean(std::string_view field) const;
   [[nodiscard]] std::optional<bool> optBoolean(std::string_view field) const;
   [[nodiscard]] std::int64_t integer(std::string_view field) const;

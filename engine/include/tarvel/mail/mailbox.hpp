@@ -6,16 +6,19 @@
 #include <string_view>
 #include <vector>
 
+#include "tarvel/accounts/accounts.hpp"
 #include "tarvel/mail/model.hpp"
 
 namespace tarvel::mail {
 
+using accounts::Account;
+
 // Active-mailbox scope: is the thread (by id and accountId) part of the active account's mail?
-bool inActiveMailboxScope(std::string_view threadId, std::string_view threadAccountId,
+bool inActiveMailboxScope(const ThreadId& threadId, std::string_view threadAccountId,
                           std::string_view activeAccountId, const std::vector<Account>& accounts);
 
 // Linked-mailboxes scope: does the thread belong to any linked mailbox (or the demo, or a draft)?
-bool inLinkedMailboxScope(std::string_view threadId, std::string_view threadAccountId,
+bool inLinkedMailboxScope(const ThreadId& threadId, std::string_view threadAccountId,
                           const std::vector<Account>& accounts);
 
 // Indexes of the accounts with a connection; all of them when none has one.

@@ -1,13 +1,35 @@
 #pragma once
 // The mail records the engine reads and builds. Field names follow the wire names.
 
+#include <compare>
 #include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvel::mail {
+
+// An id that cannot be mixed up with another kind of id or with any other text.
+template <class Tag>
+class Id {
+ public:
+  Id() = default;
+  explicit Id(std::string value) : value_(std::move(value)) {}
+  [[nodiscard]] const std::string& str() const { return value_; }
+  [[nodiscard]] bool empty() const { return value_.empty(); }
+  friend auto operator<=>(const Id&, const Id&) = default;
+
+ private:
+  std::string value_;
+};
+
+// "kind:connection:own id" from the service, "udraft-thr-…" for local drafts, "thr-001" in the
+// demo.
+using ThreadId = Id<struct ThreadTag>;
+// Like ThreadId; "udraft-mail-…" for local drafts, "m-001" in the demo.
+using MessageId = Id<struct MessageTag>;
 
 inline constexpr const char* kDemoAccountId = "acc-default";
 inline constexpr const char* kLocalDraftThreadPrefix = "udraft-thr-";
@@ -21,9 +43,9 @@ struct Participant {
 
 // The fields of a Message that summaries read.
 struct Message {
-  std::string id;
+  MessageId id;
   std::string accountId;
-  std::string threadId;
+  ThreadId threadId;
   Participant from;
   std::vector<Participant> to;
   std::string subject;
@@ -35,10 +57,10 @@ struct Message {
 };
 
 struct Thread {
-  std::string id;
+  ThreadId id;
   std::string accountId;
   std::string subject;
-  std::vector<std::string> mailIds;
+  std::vector<MessageId> mailIds;
   std::vector<Participant> participants;
   std::string lastActiveAt;
   nlohmann::json aiSummary;  // {text, confidence} or null
@@ -50,18 +72,6 @@ struct Thread {
   std::string latestSnippet;
   std::optional<std::string> folder;
   std::optional<std::string> userActionType;
-};
-
-// The client-side mailbox account.
-struct Account {
-  std::string id;
-  std::string email;
-  std::string displayName;
-  std::optional<std::string> providerConnectionId;  // empty counts as none
-
-  [[nodiscard]] bool linked() const {
-    return providerConnectionId.has_value() && !providerConnectionId->empty();
-  }
 };
 
 }  // namespace tarvel::mail

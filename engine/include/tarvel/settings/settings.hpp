@@ -86,8 +86,6 @@ Result<Json> resetSection(const Json& settings, std::string_view section);
 std::string resolveTheme(std::string_view theme, std::optional<bool> systemPrefersLight);
 // The six accent colour tokens, or invalid_color unless "#" and six hex digits (after trimming).
 Result<Json> accentTokens(std::string_view color);
-// The swatch the accent matches (case-insensitive, trimmed), or nullopt.
-std::optional<std::size_t> accentSwatchIndex(std::string_view color);
 Json accentSwatches();
 
 }  // namespace tarvel::settings

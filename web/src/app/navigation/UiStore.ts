@@ -3,6 +3,7 @@
 
 import { create } from "zustand";
 
+import type { MailProvider } from "../../engine";
 import type { SettingsSectionId } from "../../settings/screens/sections";
 
 export const VIEWS = [
@@ -23,14 +24,12 @@ export const VIEWS = [
 
 export type View = (typeof VIEWS)[number];
 
-export type MailProviderKind = "gmail" | "outlook";
-
 export interface OauthHandoff {
-  provider: MailProviderKind;
+  provider: MailProvider;
 }
 
 export interface MailboxImport {
-  provider: MailProviderKind;
+  provider: MailProvider;
   phase: string;
   /** 0..100 */
   progress: number;
@@ -69,9 +68,9 @@ interface UiOperations {
   clearPending: (id: string) => void;
   openRoadmap: () => void;
   closeRoadmap: () => void;
-  openOauthHandoff: (provider: MailProviderKind) => void;
+  openOauthHandoff: (provider: MailProvider) => void;
   closeOauthHandoff: () => void;
-  openMailboxImport: (provider: MailProviderKind) => void;
+  openMailboxImport: (provider: MailProvider) => void;
   updateMailboxImport: (patch: Partial<MailboxImport>) => void;
   closeMailboxImport: () => void;
 }

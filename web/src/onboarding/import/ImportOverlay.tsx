@@ -1,6 +1,6 @@
 import { useUiStore } from "../../app/navigation/UiStore";
+import { providerLabels } from "../../engine";
 import { OverlayCard } from "../../ui/OverlayCard";
-import { providerLabel } from "./importProgress";
 
 /** The first import of a new mailbox, drawn above everything while it runs. */
 export function ImportOverlay() {
@@ -12,7 +12,7 @@ export function ImportOverlay() {
       role="alert"
       busy
       titleId="import-title"
-      title={`${providerLabel(run.provider)} wordt ingeladen`}
+      title={`${providerLabels[run.provider]} wordt ingeladen`}
       indicator={
         <div>
           <span className="shell-spinner" aria-hidden="true" />

@@ -4,9 +4,10 @@
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 
 import { type MailboxImport, useUiStore } from "../../app/navigation/UiStore";
+import { call } from "../../engine";
 import { initEngineForTests } from "../../engine/testing";
 import { type ImportDeps, importMailbox } from "./importMailbox";
-import { calendarWindow, type ImportConnection, PHASE } from "./importProgress";
+import { type ImportConnection, PHASE } from "./importProgress";
 
 const MINUTE = 60_000;
 type Answer = ImportConnection[] | Error;
@@ -164,7 +165,9 @@ describe("importMailbox", () => {
       () => [{ id: "o1", provider: "outlook", initialSyncCompletedAt: "x" }],
       calendar,
     );
-    expect(run.calendarRanges).toEqual([calendarWindow(Date.UTC(2026, 11, 15, 9, 0, 0))]);
+    expect(run.calendarRanges).toEqual([
+      call("import.calendarWindow", { now: Date.UTC(2026, 11, 15, 9, 0, 0) }),
+    ]);
     const step = run.shown.find((s) => s.phase.startsWith("Agenda") && s.phase !== PHASE.calendar);
     expect([step?.phase, step?.progress, step?.stats]).toEqual(shown);
     expect(phases(run).slice(-4)).toEqual([PHASE.calendar, shown[0], PHASE.cache, PHASE.done]);
@@ -183,7 +186,7 @@ describe("calendarWindow", () => {
   // The engine's local days against the browser's Date, in the time zone the tests run in.
   it("spans local midnight 14 days back to the last millisecond 120 days ahead", () => {
     const now = new Date(2026, 11, 15, 13, 45).getTime();
-    const { start, end } = calendarWindow(now);
+    const { start, end } = call("import.calendarWindow", { now });
     expect(new Date(start).getTime()).toBe(new Date(2026, 11, 1, 0, 0, 0, 0).getTime());
     expect(new Date(end).getTime()).toBe(new Date(2027, 3, 14, 23, 59, 59, 999).getTime());
     expect(start).toMatch(/Z$/);

@@ -4,19 +4,10 @@
 import type { QueryClient } from "@tanstack/react-query";
 
 import { type MailboxImport, ui } from "../../app/navigation/UiStore";
+import { call, importRun, type MailProvider } from "../../engine";
 import { serviceBaseUrl } from "../../service/baseUrl";
 import { serviceRequest } from "../../service/request";
-import {
-  calendarDone,
-  calendarWindow,
-  type ImportConnection,
-  importConstants,
-  type ImportProvider,
-  importRound,
-  importStep,
-  pickConnection,
-  startTracker,
-} from "./importProgress";
+import { type ImportConnection, importStep, pickConnection, startTracker } from "./importProgress";
 
 const REFETCHED_KINDS: ReadonlySet<unknown> = new Set(["calendar", "threads", "mail"]);
 
@@ -83,11 +74,11 @@ function show(patch: Partial<MailboxImport>): void {
 
 /** Polls until the first import is over; false when the time limit ran out. */
 async function followFirstSync(
-  provider: ImportProvider,
+  provider: MailProvider,
   connectionId: string | null,
   deps: ImportDeps,
 ): Promise<boolean> {
-  const { pollIntervalMs, importLimitMs } = importConstants();
+  const { pollIntervalMs, importLimitMs } = importRun;
   let tracker = startTracker(deps.now());
   for (;;) {
     let connections: ImportConnection[] | null = null;
@@ -97,12 +88,13 @@ async function followFirstSync(
       // A failed round is retried after the wait.
     }
     if (connections !== null) {
-      const round = importRound(
+      const connection = pickConnection(connections, provider, connectionId);
+      const round = call("import.round", {
         tracker,
-        pickConnection(connections, provider, connectionId),
+        ...(connection === undefined ? {} : { connection }),
         provider,
-        deps.now(),
-      );
+        now: deps.now(),
+      });
       tracker = round.tracker;
       show({
         phase: round.phase,
@@ -119,15 +111,17 @@ async function followFirstSync(
 async function syncOutlookCalendar(deps: ImportDeps): Promise<void> {
   show(importStep("calendar"));
   try {
-    const body = await deps.fetchOutlookCalendar(calendarWindow(deps.now()));
-    show(calendarDone(body));
+    const body = await deps.fetchOutlookCalendar(
+      call("import.calendarWindow", { now: deps.now() }),
+    );
+    show(call("import.calendarDone", { body: body ?? null }));
   } catch {
     show(importStep("calendarFailed"));
   }
 }
 
 async function run(
-  provider: ImportProvider,
+  provider: MailProvider,
   connectionId: string | null,
   deps: ImportDeps,
 ): Promise<void> {
@@ -141,11 +135,11 @@ async function run(
     show(importStep("cache"));
     await deps.refreshCaches().catch(() => undefined);
     show(importStep("done"));
-    await deps.sleep(importConstants().donePauseMs);
+    await deps.sleep(importRun.donePauseMs);
   } catch (error) {
     console.warn("[tarvel] mailbox-import faalde", error);
     show({ ...importStep("failed"), stats: undefined });
-    await deps.sleep(importConstants().failedPauseMs);
+    await deps.sleep(importRun.failedPauseMs);
   } finally {
     ui().closeMailboxImport();
   }
@@ -155,7 +149,7 @@ let running: Promise<void> | null = null;
 
 /** Runs the import overlay for a connection; a second call while one runs joins the first. */
 export function importMailbox(
-  provider: ImportProvider,
+  provider: MailProvider,
   connectionId: string | null,
   deps: ImportDeps,
 ): Promise<void> {

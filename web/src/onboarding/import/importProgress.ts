@@ -1,32 +1,20 @@
 // The rules of the first-import progress live in the engine; these are the names the import run
-// and its overlay use. Constants are read from the engine when used, since it loads after this
-// module.
+// and its overlay use beside its calls.
 
 import {
+  call,
   type ImportConnection,
-  importConnectionIndex,
-  type ImportConstants,
-  importConstants as engineImportConstants,
-  type ImportRound,
+  importRun,
   type ImportStep,
   type ImportStepName,
   type ImportTracker,
   type MailProvider,
 } from "../../engine";
 
-export type { ImportConnection, ImportConstants, ImportRound, ImportStep, ImportTracker };
-export type ImportProvider = MailProvider;
-
-let constants: ImportConstants | null = null;
-
-/** Poll interval, time limits, pauses and the fixed steps, read once from the engine. */
-export function importConstants(): ImportConstants {
-  constants ??= engineImportConstants();
-  return constants;
-}
+export type { ImportConnection, ImportTracker };
 
 export function importStep(name: ImportStepName): ImportStep {
-  return importConstants().steps[name];
+  return importRun.steps[name];
 }
 
 const STEP_NAMES: readonly ImportStepName[] = [
@@ -55,19 +43,13 @@ export function startTracker(now: number): ImportTracker {
 /** The connection a run follows: the given id, or the first of the provider without one. */
 export function pickConnection<C extends ImportConnection>(
   connections: readonly C[],
-  provider: ImportProvider,
+  provider: MailProvider,
   connectionId: string | null,
 ): C | undefined {
-  const index = importConnectionIndex(connections, provider, connectionId);
+  const index = call("import.pickConnection", {
+    connections: connections.map((c) => ({ id: c.id, provider: c.provider })),
+    provider,
+    ...(connectionId === null ? {} : { connectionId }),
+  });
   return index === null ? undefined : connections[index];
 }
-
-export {
-  /** The step shown after the calendar answered, with "<n> agenda-items". */
-  importCalendarDone as calendarDone,
-  /** The calendar range read after an Outlook import: 14 days back to 120 days ahead, local days. */
-  importCalendarWindow as calendarWindow,
-  importRound,
-  /** One poll round: the connection as the service reported it (undefined when not listed). */
-  importProviderLabel as providerLabel,
-} from "../../engine";

@@ -7,13 +7,10 @@ import { useStore } from "zustand";
 
 import {
   type Account,
-  accountsDefaults as engineAccountsDefaults,
+  accountsDefaults as defaultAccounts,
   type AccountsState as AccountsData,
-  activeAccount as engineActiveAccount,
-  addAccount as engineAddAccount,
-  loadAccounts,
+  call,
   randomBase36,
-  removeAccount as engineRemoveAccount,
 } from "../../engine";
 import {
   createPersistedStore,
@@ -50,12 +47,12 @@ export interface AccountsActions {
 export type AccountsState = AccountsData & AccountsActions;
 
 export function accountsDefaults(): AccountsData {
-  return engineAccountsDefaults();
+  return structuredClone(defaultAccounts);
 }
 
 /** The readable accounts of a stored state; the rest is dropped with a warning. */
 function readData(state: AccountsData): AccountsData {
-  const { accounts, activeAccountId, dropped } = loadAccounts(state);
+  const { accounts, activeAccountId, dropped } = call("accounts.load", { state });
   if (dropped > 0) console.warn(`[tarvel] ${dropped} onleesbare account(s) overgeslagen`);
   return { accounts, activeAccountId };
 }
@@ -83,23 +80,22 @@ function createAccountsStore(options: PersistOptions<AccountsData>): AccountsSto
   return createPersistedStore<AccountsData, AccountsActions>(options, (set, get) => ({
     addAccount: ({ email, displayName, color, makeActive = true }) => {
       const { accounts, activeAccountId } = get();
-      const result = engineAddAccount(
-        { accounts, activeAccountId },
-        {
-          email,
-          ...(displayName === undefined ? {} : { displayName }),
-          ...(color === undefined ? {} : { color }),
-          makeActive,
-        },
-        Date.now(),
-        randomBase36(4),
-      );
+      const result = call("accounts.add", {
+        accounts,
+        activeAccountId,
+        email,
+        ...(displayName === undefined ? {} : { displayName }),
+        ...(color === undefined ? {} : { color }),
+        makeActive,
+        now: Date.now(),
+        random: randomBase36(4),
+      });
       set({ accounts: result.accounts, activeAccountId: result.activeAccountId });
       return result.account;
     },
     removeAccount: (id) => {
       const { accounts, activeAccountId } = get();
-      set(engineRemoveAccount({ accounts, activeAccountId }, id));
+      set(call("accounts.remove", { accounts, activeAccountId, id }));
     },
     setActiveAccount: (id) => {
       if (get().accounts.some((account) => account.id === id)) set({ activeAccountId: id });
@@ -132,7 +128,10 @@ export function useAccounts<T>(selector: (state: AccountsState) => T): T {
 
 /** The account whose id is active, else the first one. */
 export function activeAccountOf(data: AccountsData): Account | null {
-  return engineActiveAccount({ accounts: data.accounts, activeAccountId: data.activeAccountId });
+  return call("accounts.active", {
+    accounts: data.accounts,
+    activeAccountId: data.activeAccountId,
+  });
 }
 
 export function resetAccounts(): void {

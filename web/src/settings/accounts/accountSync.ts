@@ -3,7 +3,7 @@
 
 import { useEffect } from "react";
 
-import { randomBase36, syncAccounts } from "../../engine";
+import { call, mailConnection, randomBase36 } from "../../engine";
 import { useSessionStore } from "../../session/SessionStore";
 import type { Connection } from "../../session/types";
 import { settingsStore, useSettings } from "../SettingsStore";
@@ -14,14 +14,15 @@ export function runAccountSync(connections: readonly Connection[]): void {
   if (connections.length === 0) return;
   const settings = settingsStore().getState();
   const { accounts, activeAccountId, replaceAccounts } = accountsStore().getState();
-  const result = syncAccounts(
-    { accounts, activeAccountId },
-    connections,
-    settings.integrations.realProvider,
-    { email: settings.account.email, displayName: settings.account.displayName },
-    Date.now(),
-    randomBase36(4 * connections.length),
-  );
+  const result = call("accounts.sync", {
+    accounts,
+    activeAccountId,
+    connections: connections.map(mailConnection),
+    realProvider: settings.integrations.realProvider,
+    identity: { email: settings.account.email, displayName: settings.account.displayName },
+    now: Date.now(),
+    random: randomBase36(4 * connections.length),
+  });
   if (result.changed) {
     replaceAccounts({ accounts: result.accounts, activeAccountId: result.activeAccountId });
   }

@@ -1,7 +1,7 @@
 // Disconnecting a mailbox from the settings screen: ask, delete the connection at the service,
 // bring the local accounts and the provider setting in line, drop cached mail and calendar data.
 
-import { accountsAfterDisconnect, connectionLabel, errorText } from "../../engine";
+import { call, mailConnection } from "../../engine";
 import { useSessionStore } from "../../session/SessionStore";
 import type { Connection } from "../../session/types";
 import { appQueryClient } from "../../storage/queryCache/queryClient";
@@ -36,7 +36,7 @@ export async function disconnectMailbox(
   connection: Connection & { id: string },
   confirm: Confirm,
 ): Promise<boolean> {
-  const label = connectionLabel(connection);
+  const label = call("accounts.connectionLabel", { connection: mailConnection(connection) });
   if (!(await confirm(disconnectQuestion(label)))) return false;
   toasts.push({ message: `${label} loskoppelen…`, durationMs: STARTED_MS });
   const session = useSessionStore.getState();
@@ -45,12 +45,14 @@ export async function disconnectMailbox(
     const remaining = useSessionStore.getState().connections;
     const accounts = accountsStore().getState();
     const settings = settingsStore().getState();
-    const result = accountsAfterDisconnect(
-      { accounts: accounts.accounts, activeAccountId: accounts.activeAccountId },
-      connection,
-      remaining,
-      settings.integrations.realProvider,
-    );
+    const result = call("accounts.afterDisconnect", {
+      accounts: accounts.accounts,
+      activeAccountId: accounts.activeAccountId,
+      ...(connection.id === undefined ? {} : { connectionId: connection.id }),
+      connection: { provider: connection.provider, email: connection.email },
+      remaining: remaining.map(mailConnection),
+      realProvider: settings.integrations.realProvider,
+    });
     accounts.replaceAccounts({
       accounts: result.accounts,
       activeAccountId: result.activeAccountId,
@@ -73,7 +75,7 @@ export async function disconnectMailbox(
       .catch(() => undefined);
     const message = error instanceof Error ? error.message : String(error);
     toasts.push({
-      message: errorText(message, "Loskoppelen mislukt"),
+      message: call("mail.errorText", { message, fallback: "Loskoppelen mislukt" }),
       durationMs: FAILED_MS,
     });
     return false;

@@ -3,8 +3,7 @@
 
 import { create } from "zustand";
 
-import type { MailProviderKind } from "../../app/navigation/UiStore";
-import { type MailSyncResponse, syncFailureText, syncResultText } from "../../engine";
+import { call, type MailProvider, type MailSyncResponse } from "../../engine";
 import { ServiceError, serviceRequest } from "../../service/request";
 import { useSessionStore } from "../../session/SessionStore";
 import { toasts } from "../../toast/ToastStore";
@@ -12,11 +11,11 @@ import { toasts } from "../../toast/ToastStore";
 const STARTED_MS = 2200;
 export const SYNC_TIMEOUT_MS = 240_000;
 
-export const useManualSyncStore = create<{ running: Partial<Record<MailProviderKind, true>> }>(
-  () => ({ running: {} }),
-);
+export const useManualSyncStore = create<{ running: Partial<Record<MailProvider, true>> }>(() => ({
+  running: {},
+}));
 
-function setRunning(provider: MailProviderKind, running: boolean): void {
+function setRunning(provider: MailProvider, running: boolean): void {
   useManualSyncStore.setState((state) => {
     const next = { ...state.running };
     if (running) next[provider] = true;
@@ -32,19 +31,19 @@ function failureMessage(error: unknown): string {
   return String(error);
 }
 
-async function resultText(provider: MailProviderKind, response: MailSyncResponse) {
-  const first = syncResultText(provider, response);
+async function resultText(provider: MailProvider, response: MailSyncResponse) {
+  const first = call("accounts.syncResult", { provider, response });
   if (!first.needsFolderCounts) return first;
   try {
     const counts = await serviceRequest(`/mail/debug/folder-counts?provider=${provider}`);
-    return syncResultText(provider, response, { counts });
+    return call("accounts.syncResult", { provider, response, folderCounts: counts });
   } catch {
-    return syncResultText(provider, response, { failed: true });
+    return call("accounts.syncResult", { provider, response, folderCountsFailed: true });
   }
 }
 
 /** Runs a manual synchronisation of `provider`; a second start while one runs is ignored. */
-export async function manualSync(provider: MailProviderKind): Promise<void> {
+export async function manualSync(provider: MailProvider): Promise<void> {
   if (useManualSyncStore.getState().running[provider]) return;
   setRunning(provider, true);
   toasts.push({ message: `Sync ${provider} gestart…`, durationMs: STARTED_MS });
@@ -63,7 +62,10 @@ export async function manualSync(provider: MailProviderKind): Promise<void> {
     const { text, durationMs } = await resultText(provider, response);
     toasts.push({ message: text, durationMs });
   } catch (error) {
-    const { text, durationMs } = syncFailureText(provider, failureMessage(error));
+    const { text, durationMs } = call("accounts.syncFailure", {
+      provider,
+      message: failureMessage(error),
+    });
     toasts.push({ message: text, durationMs });
   } finally {
     setRunning(provider, false);
@@ -74,6 +76,6 @@ export async function manualSync(provider: MailProviderKind): Promise<void> {
   }
 }
 
-export function useManualSyncRunning(provider: MailProviderKind): boolean {
+export function useManualSyncRunning(provider: MailProvider): boolean {
   return useManualSyncStore((state) => state.running[provider] === true);
 }

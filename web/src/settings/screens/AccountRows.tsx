@@ -1,6 +1,6 @@
 // "Weergave in de app": how each account shows in the sidebar and filters — its colour and name.
 
-import { accentSwatches, type Account, isAccountLinked } from "../../engine";
+import { accentSwatches, type Account, call, mailConnection } from "../../engine";
 import { useT } from "../../i18n";
 import { useSessionStore } from "../../session/SessionStore";
 import { accountsStore, useAccounts } from "../accounts/AccountsStore";
@@ -9,7 +9,10 @@ import { SwatchPicker } from "./SwatchPicker";
 function AccountRow({ account, removable }: { account: Account; removable: boolean }) {
   const t = useT();
   const connections = useSessionStore((s) => s.connections);
-  const linked = isAccountLinked(account, connections);
+  const linked = call("accounts.isLinked", {
+    account,
+    connections: connections.map(mailConnection),
+  });
   const { updateAccount, removeAccount } = accountsStore().getState();
   const title = account.displayName || account.email;
   return (
@@ -31,7 +34,7 @@ function AccountRow({ account, removable }: { account: Account; removable: boole
         <SwatchPicker
           label={t("settings.mailboxes.color")}
           title={t("settings.mailboxes.colorTooltip")}
-          swatches={accentSwatches()}
+          swatches={accentSwatches}
           value={account.color}
           onChange={(color) => updateAccount(account.id, { color })}
         />

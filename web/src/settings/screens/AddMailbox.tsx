@@ -3,12 +3,13 @@
 
 import { useEffect, useId, useRef, useState } from "react";
 
-import { type MailProviderKind, useUiStore } from "../../app/navigation/UiStore";
+import { useUiStore } from "../../app/navigation/UiStore";
+import type { MailProvider } from "../../engine";
 import { useT } from "../../i18n";
 import { connectMailbox, type OauthAvailability, PROVIDER_NAME } from "../../onboarding/oauth";
 import { SyncWindowDialog } from "../../onboarding/SyncWindowDialog";
 
-const CHOICES: { provider: MailProviderKind; subKey: string }[] = [
+const CHOICES: { provider: MailProvider; subKey: string }[] = [
   { provider: "gmail", subKey: "onboarding.gate.gmailAcc" },
   { provider: "outlook", subKey: "onboarding.gate.outlookAcc" },
 ];
@@ -18,7 +19,7 @@ export function AddMailbox({ availability }: { availability: OauthAvailability |
   const menuId = useId();
   const handoff = useUiStore((s) => s.oauthHandoff);
   const [open, setOpen] = useState(false);
-  const [choosing, setChoosing] = useState<MailProviderKind | null>(null);
+  const [choosing, setChoosing] = useState<MailProvider | null>(null);
   const root = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
@@ -30,7 +31,7 @@ export function AddMailbox({ availability }: { availability: OauthAvailability |
     return () => document.removeEventListener("pointerdown", onPointer);
   }, [open]);
 
-  const connect = (provider: MailProviderKind, months: number) => {
+  const connect = (provider: MailProvider, months: number) => {
     setChoosing(null);
     connectMailbox(provider, { availability, months });
   };

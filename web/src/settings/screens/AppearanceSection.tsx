@@ -106,7 +106,7 @@ export function AppearanceSection() {
           </div>
           <SwatchPicker
             label={t("appearance.accentColor")}
-            swatches={accentSwatches()}
+            swatches={accentSwatches}
             value={appearance.accentColor}
             onChange={(accentColor) => setAppearance({ accentColor })}
           />

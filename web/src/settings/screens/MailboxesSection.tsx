@@ -3,7 +3,7 @@
 
 import { useEffect, useState } from "react";
 
-import type { MailProviderKind } from "../../app/navigation/UiStore";
+import type { MailProvider } from "../../engine";
 import { useT } from "../../i18n";
 import { type OauthAvailability, readOauthAvailability } from "../../onboarding/oauth";
 import { useSessionStore } from "../../session/SessionStore";
@@ -53,7 +53,7 @@ function ConnectionRow({
   );
 }
 
-function SyncButton({ provider, enabled }: { provider: MailProviderKind; enabled: boolean }) {
+function SyncButton({ provider, enabled }: { provider: MailProvider; enabled: boolean }) {
   const running = useManualSyncRunning(provider);
   const label = provider === "gmail" ? " Sync Gmail" : " Sync Outlook";
   return (
@@ -93,7 +93,7 @@ export function MailboxesSection() {
     );
   };
 
-  const has = (provider: MailProviderKind) => connections.some((c) => c.provider === provider);
+  const has = (provider: MailProvider) => connections.some((c) => c.provider === provider);
 
   return (
     <section className="settings-section" aria-labelledby="settings-mailboxes-title">

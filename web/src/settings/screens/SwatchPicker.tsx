@@ -2,7 +2,7 @@
 
 import { useId } from "react";
 
-import { type AccentSwatch, accentSwatchIndex } from "../../engine";
+import type { AccentSwatch } from "../../engine";
 
 interface SwatchPickerProps {
   label: string;
@@ -14,7 +14,8 @@ interface SwatchPickerProps {
 
 export function SwatchPicker({ label, title, swatches, value, onChange }: SwatchPickerProps) {
   const name = useId();
-  const selected = accentSwatchIndex(value);
+  const wanted = value.trim().toLowerCase();
+  const selected = swatches.findIndex((swatch) => swatch.color.toLowerCase() === wanted);
   return (
     <fieldset className="swatches" title={title}>
       <legend className="swatches__label">{label}</legend>

@@ -2,7 +2,7 @@
 // every failure (no database support, a refused open, a read or write error) reads as "nothing
 // stored" or "not written", and the interface loads from the service as it would anyway.
 
-import { queryCacheConstants } from "../../engine";
+import { queryCache } from "../../engine";
 
 let opening: Promise<IDBDatabase | null> | null = null;
 
@@ -23,7 +23,7 @@ function openDatabase(): Promise<IDBDatabase | null> {
       return;
     }
     try {
-      const { database, databaseVersion, store } = queryCacheConstants();
+      const { database, databaseVersion, store } = queryCache;
       const request = databases.open(database, databaseVersion);
       request.onupgradeneeded = () => {
         if (!request.result.objectStoreNames.contains(store)) {
@@ -61,7 +61,7 @@ async function run<T>(
   if (!db) return null;
   return new Promise<T | null>((resolve) => {
     try {
-      const { store } = queryCacheConstants();
+      const { store } = queryCache;
       const transaction = db.transaction(store, mode);
       const pending = request(transaction.objectStore(store));
       transaction.oncomplete = () => {

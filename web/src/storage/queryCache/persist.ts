@@ -4,7 +4,7 @@
 
 import type { Query, QueryCacheNotifyEvent, QueryClient, QueryKey } from "@tanstack/react-query";
 
-import { queryCacheConstants, queryCacheRestorable, selectQueriesForDisk } from "../../engine";
+import { call, queryCache } from "../../engine";
 import { settingsStore } from "../../settings/SettingsStore";
 import { deleteRecord, readRecord, writeRecord } from "./database";
 
@@ -29,13 +29,13 @@ function excludedKinds(): string[] {
 
 function recordOf(client: QueryClient): CacheRecord {
   const queries: Query[] = client.getQueryCache().getAll();
-  const indexes = selectQueriesForDisk(
-    queries.map((query) => ({ key: query.queryKey, status: query.state.status })),
-    excludedKinds(),
-  );
+  const { indexes } = call("queryCache.select", {
+    queries: queries.map((query) => ({ key: query.queryKey, status: query.state.status })),
+    excludeKinds: excludedKinds(),
+  });
   return {
     ts: Date.now(),
-    version: queryCacheConstants().version,
+    version: queryCache.version,
     entries: indexes.flatMap((index): [QueryKey, unknown][] => {
       const query = queries[index];
       return query ? [[query.queryKey, query.state.data]] : [];
@@ -45,7 +45,7 @@ function recordOf(client: QueryClient): CacheRecord {
 
 async function save(client: QueryClient): Promise<void> {
   try {
-    await writeRecord(queryCacheConstants().key, recordOf(client));
+    await writeRecord(queryCache.key, recordOf(client));
   } catch (error) {
     console.warn("[tarvel] querycache bewaren faalde", error);
   }
@@ -59,7 +59,7 @@ const CHANGES = new Set<QueryCacheNotifyEvent["type"]>(["added", "removed", "upd
  * the save). Returns the function that stops watching.
  */
 export function persistQueryCache(client: QueryClient): () => void {
-  const { saveDelayMs } = queryCacheConstants();
+  const { saveDelayMs } = queryCache;
   let timer: ReturnType<typeof setTimeout> | null = null;
   const unsubscribe = client.getQueryCache().subscribe((event) => {
     if (timer !== null || !CHANGES.has(event.type)) return;
@@ -85,13 +85,17 @@ function isEntry(entry: unknown): entry is [QueryKey, unknown] {
  */
 export async function restoreQueryCache(client: QueryClient): Promise<void> {
   const mine = generation;
-  const record = await readRecord(queryCacheConstants().key);
+  const record = await readRecord(queryCache.key);
   if (mine !== generation || typeof record !== "object" || record === null) return;
   const { entries } = record as { entries?: unknown };
   // The check looks at the record's version and age; the entries' contents do not matter to it,
   // and sending megabytes of mail through the engine would.
   const header = { ...record, entries: Array.isArray(entries) ? [] : entries };
-  if (!Array.isArray(entries) || !queryCacheRestorable(header, Date.now())) return;
+  if (
+    !Array.isArray(entries) ||
+    !call("queryCache.restorable", { record: header, now: Date.now() })
+  )
+    return;
   for (const entry of entries) {
     if (!isEntry(entry) || client.getQueryData(entry[0]) !== undefined) continue;
     client.setQueryData(entry[0], entry[1]);
@@ -101,5 +105,5 @@ export async function restoreQueryCache(client: QueryClient): Promise<void> {
 /** Deletes the stored record; a restore still reading it drops what it read. */
 export async function forgetPersistedQueries(): Promise<boolean> {
   generation += 1;
-  return deleteRecord(queryCacheConstants().key);
+  return deleteRecord(queryCache.key);
 }

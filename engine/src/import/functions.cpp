@@ -1,36 +1,16 @@
-#include <cmath>
-#include <limits>
-
+#include "../accounts/codec.hpp"
 #include "../bridge/modules.hpp"
 #include "tarvel/bridge/args.hpp"
-#include "tarvel/onboarding/import_progress.hpp"
+#include "tarvel/import/progress.hpp"
 #include "tarvel/time/iso.hpp"
 
 namespace tarvel::bridge::detail {
 namespace {
 
-namespace o = tarvel::onboarding;
+namespace o = tarvel::import;
 
 o::Provider provider(const Reader& args) {
-  return args.oneOf("provider", {"gmail", "outlook"}) == "gmail" ? o::Provider::Gmail
-                                                                 : o::Provider::Outlook;
-}
-
-// A message count from the service: a whole number >= 0, else nothing.
-std::optional<std::int64_t> count(const Json& value) {
-  if (value.is_number_unsigned()) {
-    const auto n = value.get<std::uint64_t>();
-    if (n <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return static_cast<std::int64_t>(n);
-    }
-  } else if (value.is_number_integer()) {
-    const auto n = value.get<std::int64_t>();
-    if (n >= 0) return n;
-  } else if (value.is_number_float()) {
-    const double d = value.get<double>();
-    if (d >= 0 && std::trunc(d) == d && d < 9.2e18) return static_cast<std::int64_t>(d);
-  }
-  return std::nullopt;
+  return args.string("provider") == "gmail" ? o::Provider::Gmail : o::Provider::Outlook;
 }
 
 std::optional<o::ConnectionProgress> connection(const Reader& args) {
@@ -38,8 +18,8 @@ std::optional<o::ConnectionProgress> connection(const Reader& args) {
   const Reader c = args.object("connection");
   const Json& completedAt = c.raw("initialSyncCompletedAt");
   return o::ConnectionProgress{!completedAt.is_null() && completedAt != "",
-                               count(c.raw("initialSyncMessagesDone")).value_or(0),
-                               count(c.raw("initialSyncMessagesTotal"))};
+                               wholeCount(c.raw("initialSyncMessagesDone")).value_or(0),
+                               wholeCount(c.raw("initialSyncMessagesTotal"))};
 }
 
 o::Tracker tracker(const Reader& args) {
@@ -63,7 +43,7 @@ const o::Step& step(std::string_view name) {
   throw std::logic_error("no import step " + std::string(name));
 }
 
-Result<Json> constants(const Json&) {
+Json constants() {
   Json steps = Json::object();
   for (const auto& s : o::steps()) steps[std::string(s.name)] = stepJson(s);
   return Json{{"pollIntervalMs", o::kPollIntervalMs}, {"importLimitMs", o::kImportLimitMs},
@@ -159,20 +139,80 @@ Result<Json> calendarDone(const Json& json) {
   return out;
 }
 
-Result<Json> providerLabel(const Json& json) {
-  return Json(o::providerLabel(provider(Reader(json))));
+Json providerLabels() {
+  return {{"gmail", o::providerLabel(o::Provider::Gmail)},
+          {"outlook", o::providerLabel(o::Provider::Outlook)}};
 }
 
 }  // namespace
 
-void registerOnboardingFunctions(Registry& r) {
-  r.add("import.constants", constants);
-  r.add("import.round", round);
-  r.add("import.pickConnection", pickConnection);
-  r.add("import.resumableConnection", resumableConnection);
-  r.add("import.calendarWindow", calendarWindow);
-  r.add("import.calendarDone", calendarDone);
-  r.add("import.providerLabel", providerLabel);
+void registerImportFunctions(Registry& r) {
+  using accounts::detail::providerShape;
+  const Shape stepShape =
+      object({{"phase", string()}, {"progress", integer()}}).named("ImportStep");
+  const Shape tracker = object({{"startedAt", integer()},
+                                {"lastDone", integer()},
+                                {"lastProgressAt", integer().orNull()}})
+                            .named("ImportTracker");
+  // The fields of a service connection the rules read; counts that are no whole number >= 0
+  // count as absent.
+  const Shape connection =
+      object({opt("id", string()), opt("provider", string()), opt("initialSyncCompletedAt", any()),
+              opt("initialSyncMessagesDone", any()), opt("initialSyncMessagesTotal", any()),
+              opt("lastSyncedAt", any())})
+          .named("ImportConnection");
+  Shape steps = object({{"sync", stepShape},
+                        {"updated", stepShape},
+                        {"calendar", stepShape},
+                        {"calendarDone", stepShape},
+                        {"calendarFailed", stepShape},
+                        {"cache", stepShape},
+                        {"done", stepShape},
+                        {"failed", stepShape}});
+  r.addConstant("importRun",
+                "poll interval, time limits, pauses and the fixed steps of a first import",
+                object({{"pollIntervalMs", integer()},
+                        {"importLimitMs", integer()},
+                        {"stallLimitMs", integer()},
+                        {"donePauseMs", integer()},
+                        {"failedPauseMs", integer()},
+                        {"steps", steps}})
+                    .named("ImportConstants"),
+                constants());
+  r.addConstant("providerLabels", "the name each mail provider is shown by",
+                object({{"gmail", string()}, {"outlook", string()}}), providerLabels());
+  r.add("import.round",
+        {"one poll of the first import; `connection` is the service's record (absent when not "
+         "listed); pass the answered tracker to the next round",
+         object({{"tracker", tracker},
+                 opt("connection", connection),
+                 {"provider", providerShape()},
+                 {"now", integer()}}),
+         stepShape.with({{"tracker", tracker}, opt("stats", string()), {"finished", boolean()}})
+             .named("ImportRound")},
+        round);
+  r.add("import.pickConnection",
+        {"position of the connection a run follows: the given id, else the first of the provider",
+         object({{"connections", array(connection.orNull())},
+                 {"provider", providerShape()},
+                 opt("connectionId", string())}),
+         integer().orNull()},
+        pickConnection);
+  r.add("import.resumableConnection",
+        {"position of the first unfinished import to follow again after a restart (synced within "
+         "two hours or never), or null",
+         object({{"connections", array(connection.orNull())}, {"now", integer()}}),
+         integer().orNull()},
+        resumableConnection);
+  r.add("import.calendarWindow",
+        {"local midnight 14 days back to the last millisecond 120 days ahead, in UTC",
+         object({{"now", integer()}}), object({{"start", string()}, {"end", string()}})},
+        calendarWindow);
+  r.add("import.calendarDone",
+        {"the step after the calendar answered: \"<n> agenda-items\"; a body that is no list "
+         "counts 0",
+         object({{"body", any()}}), stepShape.with({{"stats", string()}})},
+        calendarDone);
 }
 
 }  // namespace tarvel::bridge::detail

@@ -10,7 +10,7 @@
 
 #include "tarvel/result.hpp"
 
-namespace tarvel::onboarding {
+namespace tarvel::import {
 
 inline constexpr std::int64_t kPollIntervalMs = 3000;
 inline constexpr std::int64_t kImportLimitMs = 30LL * 60 * 1000;
@@ -70,4 +70,4 @@ Result<CalendarWindow> calendarWindow(std::int64_t now);
 // "<n> agenda-items"
 std::string calendarStats(std::int64_t items);
 
-}  // namespace tarvel::onboarding
+}  // namespace tarvel::import

@@ -1,4 +1,4 @@
-#include "tarvel/onboarding/import_progress.hpp"
+#include "tarvel/import/progress.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "tarvel/time/iso.hpp"
 
-namespace tarvel::onboarding {
+namespace tarvel::import {
 namespace {
 
 constexpr std::string_view kUpdated = "Mailbox bijgewerkt";
@@ -111,4 +111,4 @@ Result<CalendarWindow> calendarWindow(std::int64_t now) {
 
 std::string calendarStats(std::int64_t items) { return std::to_string(items) + " agenda-items"; }
 
-}  // namespace tarvel::onboarding
+}  // namespace tarvel::import

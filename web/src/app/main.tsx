@@ -10,15 +10,16 @@ import { loadEngine } from "../engine";
 import { getLocale } from "../i18n";
 import { installAuthHook } from "../service/authHook";
 import { loadDesktopSessionToken } from "../service/sessionToken";
+import { useSessionStore } from "../session";
 import { startDeepLinkListener } from "../session/deepLink";
 import { DesktopLoginPage } from "../session/desktopLogin/DesktopLoginPage";
-import { useSessionStore } from "../session/SessionStore";
 import { initSettings } from "../settings/SettingsStore";
 import { migrateLegacyKeys } from "../storage/legacyKeys";
 import { persistQueryCache, restoreQueryCache } from "../storage/queryCache/persist";
 import { appQueryClient } from "../storage/queryCache/queryClient";
 import { App } from "./App";
 import { applyEarlyAppearance } from "./boot/earlyAppearance";
+import { followSettingsLocale } from "./boot/locale";
 import { registerOfflineWorker } from "./boot/offlineWorker";
 import { BootErrorCard } from "./BootErrorCard";
 import { startUpdateCheck } from "./update/updateCheck";
@@ -56,7 +57,8 @@ async function boot(): Promise<void> {
     return;
   }
 
-  await initSettings();
+  const settings = await initSettings();
+  followSettingsLocale(settings);
   await loadDesktopSessionToken();
   document.documentElement.dataset.engine = "ready";
   // Before anything draws: a different user signing in must never see the previous one's data.
@@ -68,7 +70,9 @@ async function boot(): Promise<void> {
   );
   void startDeepLinkListener();
   void startUpdateCheck();
-  persistQueryCache(appQueryClient());
+  persistQueryCache(appQueryClient(), {
+    keepSummaries: () => settings.getState().privacy.cacheSummariesDays !== 0,
+  });
   // The cache on disk is a head start only; the screens load from the service regardless.
   restoreQueryCache(appQueryClient()).catch((error: unknown) => {
     console.info("[tarvel] querycache herstellen overgeslagen", error);

@@ -1,9 +1,10 @@
 import { useEffect, useState } from "react";
 
-import { type MailProviderKind, useUiStore } from "../app/navigation/UiStore";
+import type { MailProvider } from "../engine";
 import { useT } from "../i18n";
-import { useSessionStore } from "../session/SessionStore";
+import { useSessionStore } from "../session";
 import { Logo } from "../ui/Logo";
+import { useConnectStore } from "./connectStore";
 import { connectMailbox, type OauthAvailability, readOauthAvailability } from "./oauth";
 import { SyncWindowDialog } from "./SyncWindowDialog";
 
@@ -13,7 +14,7 @@ function ProviderButton({
   disabled,
   onPick,
 }: {
-  provider: MailProviderKind;
+  provider: MailProvider;
   availability: OauthAvailability | null;
   disabled: boolean;
   onPick: () => void;
@@ -40,9 +41,9 @@ export function OnboardingScreen() {
   const t = useT();
   const user = useSessionStore((s) => s.user);
   const logout = useSessionStore((s) => s.logout);
-  const handoff = useUiStore((s) => s.oauthHandoff);
+  const handoff = useConnectStore((s) => s.oauthHandoff);
   const [availability, setAvailability] = useState<OauthAvailability | null>(null);
-  const [choosing, setChoosing] = useState<MailProviderKind | null>(null);
+  const [choosing, setChoosing] = useState<MailProvider | null>(null);
 
   useEffect(() => {
     let current = true;
@@ -54,7 +55,7 @@ export function OnboardingScreen() {
     };
   }, []);
 
-  const choose = (provider: MailProviderKind, months: number) => {
+  const choose = (provider: MailProvider, months: number) => {
     setChoosing(null);
     connectMailbox(provider, { availability, months });
   };

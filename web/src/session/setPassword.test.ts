@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+import { type Answer, stubService } from "../service/testing";
 import { setPassword } from "./setPassword";
-import { type Answer, stubService } from "./stubService";
 
 afterEach(() => {
   vi.unstubAllGlobals();

@@ -1,6 +1,6 @@
 // Setting a password for the signed-in user (settings and the welcome screen).
 
-import { serviceRequest } from "../service/request";
+import { setPassword as savePassword } from "../service/api";
 import { toasts } from "../toast/ToastStore";
 
 export type Notify = (message: string, durationMs: number) => void;
@@ -19,10 +19,7 @@ export async function setPassword(text: string, notify: Notify = showToast): Pro
     return false;
   }
   try {
-    await serviceRequest("/users/set-password", {
-      method: "POST",
-      body: JSON.stringify({ password }),
-    });
+    await savePassword(password);
   } catch {
     notify("Wachtwoord opslaan mislukt.", 2800);
     return false;

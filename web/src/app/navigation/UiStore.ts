@@ -1,5 +1,5 @@
-// Navigation and overlay state of the main window, in memory and reset at every start. Screens
-// call the operations; nothing changes a field in place. Later screens add their fields here.
+// Where the user is in the main window: the view and the open thread, in memory and reset at every
+// start. A feature keeps its own state in its own store; only navigation belongs here.
 
 import { create } from "zustand";
 
@@ -21,26 +21,9 @@ export const VIEWS = [
 
 export type View = (typeof VIEWS)[number];
 
-export type MailProviderKind = "gmail" | "outlook";
-
-export interface OauthHandoff {
-  provider: MailProviderKind;
-}
-
-export interface MailboxImport {
-  provider: MailProviderKind;
-  phase: string;
-  /** 0..100 */
-  progress: number;
-  stats?: string;
-}
-
 export interface PendingAction {
   id: string;
 }
-
-export const IMPORT_FIRST_PHASE = "Verbinding voorbereiden…";
-export const IMPORT_FIRST_PROGRESS = 8;
 
 interface UiFields {
   activeView: View;
@@ -50,9 +33,6 @@ interface UiFields {
   outlookBrowseListFolder: string;
   /** Queued offline thread actions; the offline notice shows their count. */
   pendingActions: PendingAction[];
-  roadmapOpen: boolean;
-  oauthHandoff: OauthHandoff | null;
-  mailboxImport: MailboxImport | null;
 }
 
 interface UiOperations {
@@ -60,13 +40,6 @@ interface UiOperations {
   selectThread: (id: string | null) => void;
   pushPending: (action: PendingAction) => void;
   clearPending: (id: string) => void;
-  openRoadmap: () => void;
-  closeRoadmap: () => void;
-  openOauthHandoff: (provider: MailProviderKind) => void;
-  closeOauthHandoff: () => void;
-  openMailboxImport: (provider: MailProviderKind) => void;
-  updateMailboxImport: (patch: Partial<MailboxImport>) => void;
-  closeMailboxImport: () => void;
 }
 
 export type UiState = UiFields & UiOperations;
@@ -78,9 +51,6 @@ export const initialUiFields: UiFields = {
   outlookInboxSubfolderId: null,
   outlookBrowseListFolder: "inbox_nested",
   pendingActions: [],
-  roadmapOpen: false,
-  oauthHandoff: null,
-  mailboxImport: null,
 };
 
 const outlookBrowseReset = {
@@ -101,18 +71,6 @@ export const useUiStore = create<UiState>()((set) => ({
   pushPending: (action) => set((s) => ({ pendingActions: [...s.pendingActions, action] })),
   clearPending: (id) =>
     set((s) => ({ pendingActions: s.pendingActions.filter((a) => a.id !== id) })),
-  openRoadmap: () => set({ roadmapOpen: true }),
-  closeRoadmap: () => set({ roadmapOpen: false }),
-  openOauthHandoff: (provider) => set({ oauthHandoff: { provider } }),
-  closeOauthHandoff: () => set({ oauthHandoff: null }),
-  openMailboxImport: (provider) =>
-    set({
-      oauthHandoff: null,
-      mailboxImport: { provider, phase: IMPORT_FIRST_PHASE, progress: IMPORT_FIRST_PROGRESS },
-    }),
-  updateMailboxImport: (patch) =>
-    set((s) => (s.mailboxImport ? { mailboxImport: { ...s.mailboxImport, ...patch } } : {})),
-  closeMailboxImport: () => set({ mailboxImport: null }),
 }));
 
 /** Store operations for code outside React. */

@@ -6,7 +6,8 @@ import "../signin/signin.css";
 
 import { type FormEvent, useId, useState } from "react";
 
-import { ServiceError, serviceRequest } from "../../service/request";
+import { login, register } from "../../service/api";
+import { ServiceError } from "../../service/request";
 import { setSessionToken } from "../../service/sessionToken";
 import { PASSWORD_MIN_LENGTH } from "../setPassword";
 
@@ -30,17 +31,10 @@ function openProgram(url: string): void {
 }
 
 async function signIn(mode: Mode, email: string, password: string, name: string) {
-  const body =
-    mode === "register"
-      ? { email, password, ...(name ? { displayName: name } : {}) }
-      : { email, password };
-  const answer = await serviceRequest(`/users/${mode}`, {
-    method: "POST",
-    body: JSON.stringify(body),
-  });
-  const token = typeof answer.token === "string" ? answer.token : "";
-  if (token !== "") setSessionToken(token);
-  return token;
+  const { token } =
+    mode === "register" ? await register(email, password, name) : await login(email, password);
+  if (token !== null) setSessionToken(token);
+  return token ?? "";
 }
 
 export function DesktopLoginPage() {

@@ -3,20 +3,25 @@
 
 import { create } from "zustand";
 
-import type { MailProviderKind } from "../../app/navigation/UiStore";
-import { type MailSyncResponse, syncFailureText, syncResultText } from "../../engine";
-import { ServiceError, serviceRequest } from "../../service/request";
-import { useSessionStore } from "../../session/SessionStore";
+import {
+  type MailProvider,
+  type MailSyncResponse,
+  syncFailureText,
+  syncResultText,
+} from "../../engine";
+import { readFolderCounts, syncMail } from "../../service/api";
+import { ServiceError } from "../../service/request";
+import { useSessionStore } from "../../session";
 import { toasts } from "../../toast/ToastStore";
 
 const STARTED_MS = 2200;
 export const SYNC_TIMEOUT_MS = 240_000;
 
-export const useManualSyncStore = create<{ running: Partial<Record<MailProviderKind, true>> }>(
-  () => ({ running: {} }),
-);
+export const useManualSyncStore = create<{ running: Partial<Record<MailProvider, true>> }>(() => ({
+  running: {},
+}));
 
-function setRunning(provider: MailProviderKind, running: boolean): void {
+function setRunning(provider: MailProvider, running: boolean): void {
   useManualSyncStore.setState((state) => {
     const next = { ...state.running };
     if (running) next[provider] = true;
@@ -32,11 +37,11 @@ function failureMessage(error: unknown): string {
   return String(error);
 }
 
-async function resultText(provider: MailProviderKind, response: MailSyncResponse) {
+async function resultText(provider: MailProvider, response: MailSyncResponse) {
   const first = syncResultText(provider, response);
   if (!first.needsFolderCounts) return first;
   try {
-    const counts = await serviceRequest(`/mail/debug/folder-counts?provider=${provider}`);
+    const counts = await readFolderCounts(provider);
     return syncResultText(provider, response, { counts });
   } catch {
     return syncResultText(provider, response, { failed: true });
@@ -44,7 +49,7 @@ async function resultText(provider: MailProviderKind, response: MailSyncResponse
 }
 
 /** Runs a manual synchronisation of `provider`; a second start while one runs is ignored. */
-export async function manualSync(provider: MailProviderKind): Promise<void> {
+export async function manualSync(provider: MailProvider): Promise<void> {
   if (useManualSyncStore.getState().running[provider]) return;
   setRunning(provider, true);
   toasts.push({ message: `Sync ${provider} gestart…`, durationMs: STARTED_MS });
@@ -53,10 +58,7 @@ export async function manualSync(provider: MailProviderKind): Promise<void> {
   try {
     let response: MailSyncResponse;
     try {
-      response = await serviceRequest<MailSyncResponse>(`/mail/sync/${provider}`, {
-        method: "POST",
-        signal: controller.signal,
-      });
+      response = await syncMail(provider, controller.signal);
     } finally {
       clearTimeout(timer);
     }
@@ -74,6 +76,6 @@ export async function manualSync(provider: MailProviderKind): Promise<void> {
   }
 }
 
-export function useManualSyncRunning(provider: MailProviderKind): boolean {
+export function useManualSyncRunning(provider: MailProvider): boolean {
   return useManualSyncStore((state) => state.running[provider] === true);
 }

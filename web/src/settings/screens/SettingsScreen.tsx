@@ -2,23 +2,28 @@
 
 import "./settings.css";
 
-import { type KeyboardEvent, useRef, useState } from "react";
+import { type KeyboardEvent, type ReactNode, useRef, useState } from "react";
 
 import { useT } from "../../i18n";
 import { AppearanceSection } from "./AppearanceSection";
 import { MailboxesSection } from "./MailboxesSection";
 import { SETTINGS_SECTIONS, type SettingsSectionId } from "./sections";
 
-function SectionBody({ id }: { id: SettingsSectionId }) {
+export interface SettingsSlots {
+  /** The control that connects another mailbox, shown in the mailbox section. */
+  addMailbox: ReactNode;
+}
+
+function SectionBody({ id, slots }: { id: SettingsSectionId; slots: SettingsSlots }) {
   switch (id) {
     case "mailboxes":
-      return <MailboxesSection />;
+      return <MailboxesSection addMailbox={slots.addMailbox} />;
     case "appearance":
       return <AppearanceSection />;
   }
 }
 
-export function SettingsScreen() {
+export function SettingsScreen(slots: SettingsSlots) {
   const t = useT();
   const [selected, setSelected] = useState<SettingsSectionId>(SETTINGS_SECTIONS[0].id);
   const list = useRef<HTMLUListElement>(null);
@@ -56,7 +61,7 @@ export function SettingsScreen() {
         </nav>
       </aside>
       <div className="settings__content">
-        <SectionBody id={selected} />
+        <SectionBody id={selected} slots={slots} />
       </div>
     </div>
   );

@@ -1,0 +1,2 @@
+export { type SessionState, useSessionStore } from "./SessionStore";
+export type { SessionStatus } from "./types";

@@ -1,0 +1,2 @@
+export { markProviderPending, useAccountSync } from "./accounts/accountSync";
+export { SettingsScreen, type SettingsSlots } from "./screens/SettingsScreen";

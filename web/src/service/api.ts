@@ -10,16 +10,23 @@ export class ServiceShapeError extends Error {
   override readonly name = "ServiceShapeError";
 }
 
-/** Every answer the interface reads is a JSON object; anything else is refused here. */
-async function request(
-  path: string,
-  options: { method?: string; body?: unknown; signal?: AbortSignal | undefined } = {},
-): Promise<JsonObject> {
-  const answer = await serviceRequest<unknown>(path, {
+interface RequestOptions {
+  method?: string;
+  body?: unknown;
+  signal?: AbortSignal | undefined;
+}
+
+function requestJson(path: string, options: RequestOptions = {}): Promise<unknown> {
+  return serviceRequest<unknown>(path, {
     method: options.method ?? "GET",
     ...(options.body === undefined ? {} : { body: JSON.stringify(options.body) }),
     ...(options.signal === undefined ? {} : { signal: options.signal }),
   });
+}
+
+/** Nearly every answer the interface reads is a JSON object; anything else is refused here. */
+async function request(path: string, options: RequestOptions = {}): Promise<JsonObject> {
+  const answer = await requestJson(path, options);
   if (!isRecord(answer)) {
     throw new ServiceShapeError(`Het antwoord van de service op ${path} is geen object.`);
   }
@@ -123,7 +130,11 @@ export async function readFolderCounts(provider: MailProvider): Promise<JsonObje
 export async function readOutlookEvents(
   range: { start: string; end: string },
   signal?: AbortSignal,
-): Promise<JsonObject> {
-  const query = new URLSearchParams(range).toString();
-  return request(`/calendar/outlook/events?${query}`, { signal });
+): Promise<unknown[]> {
+  const path = `/calendar/outlook/events?${new URLSearchParams(range).toString()}`;
+  const answer = await requestJson(path, { signal });
+  if (!Array.isArray(answer)) {
+    throw new ServiceShapeError(`Het antwoord van de service op ${path} is geen lijst.`);
+  }
+  return answer as unknown[];
 }

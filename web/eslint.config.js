@@ -4,8 +4,19 @@ import simpleImportSort from "eslint-plugin-simple-import-sort";
 import globals from "globals";
 import tseslint from "typescript-eslint";
 
+import { importZones } from "./eslint.zones.js";
+
 export default tseslint.config(
-  { ignores: ["dist/", "dist-desktop/", "generated/", "test-results/", "node_modules/"] },
+  {
+    ignores: [
+      "dist/",
+      "dist-desktop/",
+      "generated/",
+      "test-results/",
+      "node_modules/",
+      "eslint.zones.d.ts",
+    ],
+  },
   js.configs.recommended,
   {
     plugins: { "simple-import-sort": simpleImportSort },
@@ -40,4 +51,5 @@ export default tseslint.config(
     files: ["scripts/**/*.mjs", "e2e/**/*.{ts,mjs}", "*.config.{js,ts}"],
     languageOptions: { globals: globals.node },
   },
+  ...importZones,
 );

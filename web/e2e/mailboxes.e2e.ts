@@ -32,7 +32,7 @@ function recordImportEnd(page: Page) {
 
 async function openSettings(page: Page, section: string) {
   await page
-    .getByRole("navigation", { name: "Navigatie" })
+    .getByRole("navigation", { name: /^(Navigatie|Navigation)$/ })
     .getByRole("button", { name: /^(Instellingen|Settings)$/ })
     .click();
   await page.getByRole("button", { name: section, exact: true }).click();
@@ -93,12 +93,12 @@ describe("settings → mailboxes", () => {
     await page
       .locator(".settings-row")
       .filter({ hasText: `gmail — ${email}` })
-      .getByRole("button", { name: "Loskoppelen" })
+      .getByRole("button", { name: "Disconnect" })
       .click();
     const dialog = page.getByRole("alertdialog");
     await dialog.getByText(`Mila (gmail) loskoppelen? Tarvel stopt met synchroniseren`).waitFor();
     await saveScreenshot(page, "settings-disconnect");
-    await dialog.getByRole("button", { name: "Loskoppelen" }).click();
+    await dialog.getByRole("button", { name: "Disconnect" }).click();
     await page.getByText("Mila (gmail) losgekoppeld.").waitFor({ timeout: 15_000 });
     await page
       .getByRole("heading", { name: /mailbox/i })

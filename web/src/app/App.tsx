@@ -3,15 +3,20 @@
 
 import "./layout/shell.css";
 
-import { ConnectionGate } from "../onboarding/ConnectionGate";
-import { HandoffOverlay } from "../onboarding/HandoffOverlay";
-import { ImportOverlay } from "../onboarding/import/ImportOverlay";
+import { ConnectionGate, HandoffOverlay, ImportOverlay } from "../onboarding";
 import { SessionGate } from "../session/SessionGate";
 import { WelcomeGate } from "../session/WelcomeGate";
+import { useAccountSync } from "../settings";
 import { ToastStack } from "../toast/ToastStack";
 import { ErrorBarrier } from "./errors/ErrorBarrier";
 import { ThrowForTest } from "./errors/ThrowForTest";
 import { Shell } from "./layout/Shell";
+
+/** Keeps the client's accounts in step with the service's connections while signed in. */
+function AccountSync() {
+  useAccountSync();
+  return null;
+}
 
 export function App() {
   return (
@@ -19,6 +24,7 @@ export function App() {
       <ThrowForTest />
       <SessionGate>
         <WelcomeGate>
+          <AccountSync />
           <ConnectionGate>
             <Shell />
           </ConnectionGate>

@@ -13,15 +13,16 @@ import { isDesktopHost } from "../host";
 import { getLocale } from "../i18n";
 import { installAuthHook } from "../service/authHook";
 import { loadDesktopSessionToken } from "../service/sessionToken";
+import { useSessionStore } from "../session";
 import { startDeepLinkListener } from "../session/deepLink";
 import { DesktopLoginPage } from "../session/desktopLogin/DesktopLoginPage";
-import { useSessionStore } from "../session/SessionStore";
 import { initSettings } from "../settings/SettingsStore";
 import { migrateLegacyKeys } from "../storage/legacyKeys";
 import { persistQueryCache, restoreQueryCache } from "../storage/queryCache/persist";
 import { appQueryClient } from "../storage/queryCache/queryClient";
 import { App } from "./App";
 import { applyEarlyAppearance } from "./boot/earlyAppearance";
+import { followSettingsLocale } from "./boot/locale";
 import { registerOfflineWorker } from "./boot/offlineWorker";
 import { topLevelScreenFor } from "./boot/topLevel";
 import { BootErrorCard } from "./BootErrorCard";
@@ -55,19 +56,21 @@ function showBootError(root: Root, error: unknown): void {
 }
 
 /** Everything the first screen needs; a failure here shows the boot error card. */
-async function prepare(): Promise<void> {
+async function prepare() {
   try {
     await loadEngine();
   } catch (error) {
     document.documentElement.dataset.engine = "failed";
     throw error;
   }
-  await initSettings();
+  const settings = await initSettings();
+  followSettingsLocale(settings);
   await loadDesktopSessionToken();
   document.documentElement.dataset.engine = "ready";
   // Before anything draws: a different user signing in must never see the previous one's data.
   watchDataOwner(useSessionStore);
   resetOnSignOut(useSessionStore, () => useUiStore.getState().resetUi());
+  return settings;
 }
 
 async function boot(): Promise<void> {
@@ -84,8 +87,9 @@ async function boot(): Promise<void> {
     },
   });
 
+  let settings: Awaited<ReturnType<typeof prepare>>;
   try {
-    await prepare();
+    settings = await prepare();
   } catch (error) {
     console.error("[tarvel] starten faalde", error);
     showBootError(root, error);
@@ -99,7 +103,9 @@ async function boot(): Promise<void> {
   );
   void startDeepLinkListener();
   void startUpdateCheck();
-  persistQueryCache(appQueryClient());
+  persistQueryCache(appQueryClient(), {
+    keepSummaries: () => settings.getState().privacy.cacheSummariesDays !== 0,
+  });
   // The cache on disk is a head start only; the screens load from the service regardless.
   restoreQueryCache(appQueryClient()).catch((error: unknown) => {
     console.info("[tarvel] querycache herstellen overgeslagen", error);

@@ -6,11 +6,12 @@ import { settingsDefaults } from "../engine";
 import { initEngineForTests } from "../engine/testing";
 import { resetCredentialsForTest } from "../host/credentials";
 import { installFakeCredentialHost } from "../host/testing";
-import { useSessionStore } from "../session/SessionStore";
-import type { User } from "../session/types";
+import type { User } from "../service/records";
+import { useSessionStore } from "../session";
 import { initSettings, resetSettingsStoreForTest, settingsStore } from "../settings/SettingsStore";
 import { closeCacheDatabaseForTest, readRecord, writeRecord } from "../storage/queryCache/database";
 import { appQueryClient, resetAppQueryClientForTest } from "../storage/queryCache/queryClient";
+import { STORED_STATE, type StoredEntry } from "../storage/storedState";
 import { registerUserDataReset } from "../storage/userData";
 import { DATA_OWNER_KEY, watchDataOwner } from "./userOwner";
 
@@ -204,5 +205,24 @@ describe("per-user data", () => {
     useSessionStore.setState({ demo: true });
     expect(userData()).toEqual(before);
     expect(localStorage.getItem(DATA_OWNER_KEY)).toBe("anna@example.nl");
+  });
+
+  it("a different user's sign-in removes exactly the keys the table gives to the user", () => {
+    const entries = Object.values(STORED_STATE as Record<string, StoredEntry>);
+    const keyOf = (entry: StoredEntry) =>
+      entry.place === "prefix" ? `${entry.key}m-1` : entry.key;
+    const kept = entries.filter((entry) => entry.place !== "database");
+    localStorage.clear();
+    for (const entry of kept) localStorage.setItem(keyOf(entry), "x");
+    localStorage.setItem("elsewhere", "x");
+    localStorage.setItem(DATA_OWNER_KEY, "u-anna");
+
+    signIn(BOB);
+
+    const expected = kept
+      .filter((entry) => entry.owner === "installation")
+      .map(keyOf)
+      .concat("elsewhere");
+    expect(Object.keys(localStorage).sort()).toEqual(expected.sort());
   });
 });

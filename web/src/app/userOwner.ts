@@ -8,31 +8,28 @@
 import type { StoreApi } from "zustand";
 
 import { deleteCredential } from "../host/credentials";
-import type { SessionState } from "../session/SessionStore";
-import type { User } from "../session/types";
-import { CREDENTIAL_FIELDS, credentialName, settingsStore } from "../settings/SettingsStore";
+import type { User } from "../service/records";
+import type { SessionState } from "../session";
 import { forgetPersistedQueries } from "../storage/queryCache/persist";
 import { appQueryClient } from "../storage/queryCache/queryClient";
+import {
+  secretName,
+  STORED_STATE,
+  type StoredEntry,
+  type StoredName,
+} from "../storage/storedState";
 import { resetUserData } from "../storage/userData";
 
-export const DATA_OWNER_KEY = "tarvel-data-owner";
+export const DATA_OWNER_KEY = STORED_STATE.dataOwner.key;
 
-/** Local storage keys that hold one user's data. */
-const USER_DATA_KEYS = [
-  "tarvel-inbox",
-  "tarvel-labels",
-  "tarvel-collab",
-  "tarvel-snippets",
-  "tarvel-contacts",
-  "tarvel-style",
-  "tarvel-awaiting-reply-learning",
-  "tarvel-shared-snippets",
-  "tarvel-reminders-v1",
-  "tarvel-drafts-v1",
-  "tarvel:recentSearches",
-];
-const USER_DATA_PREFIXES = ["tarvel.appointmentCard."];
-const USER_DATABASES = ["tarvel-compose-attachments-v1"];
+const ENTRIES = Object.entries(STORED_STATE) as [StoredName, StoredEntry][];
+
+/** Where the stored-state table keeps a user's data, for one kind of place. */
+function userOwned(place: NonNullable<StoredEntry["place"]>): string[] {
+  return ENTRIES.filter(([, e]) => e.owner === "user" && (e.place ?? "key") === place).map(
+    ([, e]) => e.key,
+  );
+}
 
 /**
  * The owner key: the address in lower case. The user record does not promise an id, so an id
@@ -65,16 +62,17 @@ function storage(): Storage | null {
 }
 
 function removeUserKeys(store: Storage): void {
-  const keys = [...USER_DATA_KEYS];
+  const keys = userOwned("key");
+  const prefixes = userOwned("prefix");
   for (let i = 0; i < store.length; i++) {
     const key = store.key(i);
-    if (key !== null && USER_DATA_PREFIXES.some((prefix) => key.startsWith(prefix))) keys.push(key);
+    if (key !== null && prefixes.some((prefix) => key.startsWith(prefix))) keys.push(key);
   }
   for (const key of keys) store.removeItem(key);
 }
 
 function deleteDatabases(): Promise<void>[] {
-  return USER_DATABASES.map(
+  return userOwned("database").map(
     (name) =>
       new Promise<void>((resolve) => {
         try {
@@ -110,18 +108,14 @@ export function clearUserData(): Promise<unknown> {
     warnOnFailure("lokale gegevens")(error);
   }
   pending.push(...deleteDatabases());
-  try {
-    const settings = settingsStore().getState();
-    settings.resetSection("account");
-    settings.resetSection("integrations");
-  } catch (error) {
-    warnOnFailure("instellingen")(error);
-  }
-  // Also the keys the record did not hold this run (a read that failed at start).
-  for (const field of CREDENTIAL_FIELDS) {
-    pending.push(deleteCredential(credentialName(field)).catch(warnOnFailure("sleutels")));
-  }
+  // The stores in memory: each persisted store registered what of it is the user's.
   pending.push(resetUserData());
+  // Also the keys the records did not hold this run (a read that failed at start).
+  for (const [name, entry] of ENTRIES) {
+    for (const field of entry.secretFields ?? []) {
+      pending.push(deleteCredential(secretName(name, field)).catch(warnOnFailure("sleutels")));
+    }
+  }
   return Promise.all(pending);
 }
 

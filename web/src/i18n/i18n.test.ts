@@ -1,17 +1,15 @@
 // @vitest-environment jsdom
-import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 
 import en from "../../../i18n/en.json";
 import nl from "../../../i18n/nl.json";
-import { engineModuleLoaded } from "../engine";
-import { initEngineForTests } from "../engine/testing";
-import { resetSettingsStoreForTest, SETTINGS_STORAGE_KEY } from "../settings/SettingsStore";
 import {
-  getLocale,
   LOCALE_STORAGE_KEY,
   resetLocaleForTest,
   setLocale,
   t,
+  takeLegacyLocale,
+  type TextKey,
   type TextValues,
   translate,
 } from ".";
@@ -53,14 +51,9 @@ const dictionaries: [string, Record<string, string>][] = [
   ["en", en],
 ];
 
-// Runs first, while this file has not loaded the engine: the early lookup must agree with it.
-describe("translate before the engine is loaded", () => {
-  it("has no engine yet", () => {
-    expect(engineModuleLoaded()).toBe(false);
-  });
-
+describe("translate", () => {
   it.each(cases)("%s", (_case, key, values, language, expected) => {
-    expect(translate(key, values, language)).toBe(expected);
+    expect(translate(key as TextKey, values, language)).toBe(expected);
   });
 
   it("falls back to Dutch for a key only the Dutch dictionary holds", async () => {
@@ -74,11 +67,18 @@ describe("translate before the engine is loaded", () => {
     }
   });
 
-  it("holds the same keys in both dictionaries", () => {
+  it("takes only keys of the dictionary", () => {
+    // @ts-expect-error a key the dictionary lacks fails type checking
+    expect(t("no.such.key")).toBe("no.such.key");
+  });
+});
+
+describe("the dictionaries", () => {
+  it("hold the same keys in both languages", () => {
     expect(Object.keys(en).sort()).toEqual(Object.keys(nl).sort());
   });
 
-  it("has a text for every key in both languages", () => {
+  it("have a text for every key in both languages", () => {
     const empty = dictionaries.flatMap(([language, dictionary]) =>
       Object.entries(dictionary)
         .filter(([, text]) => text.trim() === "")
@@ -87,7 +87,7 @@ describe("translate before the engine is loaded", () => {
     expect(empty).toEqual([]);
   });
 
-  it("keeps every Dutch placeholder in the English text, with a known name", () => {
+  it("keep every Dutch placeholder in the English text, with a known name", () => {
     const english: Record<string, string> = en;
     const faults: string[] = [];
     for (const [key, text] of Object.entries(nl)) {
@@ -101,42 +101,23 @@ describe("translate before the engine is loaded", () => {
   });
 });
 
-describe("with the engine", () => {
-  beforeAll(initEngineForTests);
+describe("current language", () => {
+  afterEach(resetLocaleForTest);
 
-  it.each(cases)("translate: %s", (_case, key, values, language, expected) => {
-    expect(translate(key, values, language)).toBe(expected);
+  it("switches t() with setLocale", () => {
+    expect(t("auth.register")).toBe("Account aanmaken");
+    setLocale("en");
+    expect(t("auth.register")).toBe("Create account");
+    expect(document.documentElement.lang).toBe("en");
   });
 
-  describe("current language", () => {
-    afterEach(() => {
-      setLocale("nl");
-      localStorage.clear();
-      resetSettingsStoreForTest();
-      resetLocaleForTest();
-    });
-
-    it("switches t() with setLocale and keeps the choice in the settings record", () => {
-      expect(getLocale()).toBe("nl");
-      expect(t("auth.register")).toBe("Account aanmaken");
-      setLocale("en");
-      expect(t("auth.register")).toBe("Create account");
-      expect(document.documentElement.lang).toBe("en");
-      const record = JSON.parse(localStorage.getItem(SETTINGS_STORAGE_KEY)!) as {
-        state: { locale: string };
-      };
-      expect(record.state.locale).toBe("en");
-    });
-
-    it("moves the old language key into the settings record once", () => {
-      resetSettingsStoreForTest();
-      resetLocaleForTest();
-      localStorage.setItem(LOCALE_STORAGE_KEY, "en");
-      expect(getLocale()).toBe("en");
-      expect(localStorage.getItem(LOCALE_STORAGE_KEY)).toBeNull();
-      resetSettingsStoreForTest();
-      resetLocaleForTest();
-      expect(getLocale()).toBe("en");
-    });
+  it.each([
+    ["en", "en"],
+    ["xx", null],
+  ])("takes the old language key %s once", (stored, expected) => {
+    localStorage.setItem(LOCALE_STORAGE_KEY, stored);
+    expect(takeLegacyLocale(localStorage)).toBe(expected);
+    expect(localStorage.getItem(LOCALE_STORAGE_KEY)).toBeNull();
+    expect(takeLegacyLocale(localStorage)).toBeNull();
   });
 });

@@ -1,8 +1,7 @@
 import type { ReactNode } from "react";
 
 import { useT } from "../i18n";
-import { useSessionStore } from "../session/SessionStore";
-import { useAccountSync } from "../settings/accounts/accountSync";
+import { useSessionStore } from "../session";
 import { OnboardingScreen } from "./OnboardingScreen";
 import { useReturnHandling } from "./useReturnHandling";
 
@@ -13,7 +12,6 @@ export function ConnectionGate({ children }: { children: ReactNode }) {
   const loaded = useSessionStore((s) => s.connectionsLoaded);
   const count = useSessionStore((s) => s.connections.length);
   useReturnHandling();
-  useAccountSync();
 
   if (status !== "authenticated") return children;
   if (!loaded) {

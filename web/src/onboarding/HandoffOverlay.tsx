@@ -1,14 +1,15 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
 
-import { ui, useUiStore } from "../app/navigation/UiStore";
 import type { MailProvider } from "../engine";
-import { useSessionStore } from "../session/SessionStore";
+import { t, useT } from "../i18n";
+import { useSessionStore } from "../session";
+import { markProviderPending } from "../settings";
 import { toasts } from "../toast/ToastStore";
 import { OverlayCard } from "../ui/OverlayCard";
+import { connecting, useConnectStore } from "./connectStore";
 import { importMailbox, serviceImportDeps } from "./import/importMailbox";
 import { PROVIDER_HOST } from "./oauth";
-import { markProviderPending } from "./settingsSeam";
 
 const POLL_MS = 3000;
 export const HANDOFF_TIMEOUT_MS = 10 * 60 * 1000;
@@ -23,16 +24,16 @@ function useNewConnectionWatch(provider: MailProvider): void {
     const known = new Set(useSessionStore.getState().connections.map((c) => c.id));
     const unsubscribe = useSessionStore.subscribe((state) => {
       const fresh = state.connections.find((c) => c.id !== undefined && !known.has(c.id));
-      if (!fresh?.id || ui().oauthHandoff === null) return;
+      if (!fresh?.id || connecting().oauthHandoff === null) return;
       known.add(fresh.id);
       markProviderPending(fresh.provider);
       void importMailbox(fresh.provider, fresh.id, serviceImportDeps(queryClient));
     });
     const poll = setInterval(() => void useSessionStore.getState().refreshConnections(), POLL_MS);
     const timeout = setTimeout(() => {
-      ui().closeOauthHandoff();
+      connecting().closeOauthHandoff();
       toasts.push({
-        message: "Koppelen duurde te lang. Probeer het opnieuw.",
+        message: t("onboarding.handoff.timeout"),
         durationMs: 6000,
       });
     }, HANDOFF_TIMEOUT_MS);
@@ -45,21 +46,19 @@ function useNewConnectionWatch(provider: MailProvider): void {
 }
 
 function Handoff({ provider }: { provider: MailProvider }) {
-  const close = useUiStore((s) => s.closeOauthHandoff);
+  const t = useT();
+  const close = useConnectStore((s) => s.closeOauthHandoff);
   useNewConnectionWatch(provider);
   const host = PROVIDER_HOST[provider];
   return (
-    <OverlayCard role="dialog" titleId="handoff-title" title="Account koppelen">
-      <p>
-        Je wordt doorgestuurd naar {host} om veilig in te loggen. Als er om een code of tweede
-        factor wordt gevraagd, gebeurt dat bij {host} — daarna kom je terug in Tarvel.
-      </p>
+    <OverlayCard role="dialog" titleId="handoff-title" title={t("onboarding.handoff.title")}>
+      <p>{t("onboarding.handoff.text", { name: host })}</p>
       <div className="shell-progress shell-progress--indeterminate" aria-hidden="true">
         <div className="shell-progress__bar" />
       </div>
-      <p>Even geduld — dit kan een minuut duren bij MFA.</p>
+      <p>{t("onboarding.handoff.wait")}</p>
       <button type="button" className="button button--quiet" onClick={close}>
-        Annuleren
+        {t("common.cancel")}
       </button>
     </OverlayCard>
   );
@@ -67,7 +66,7 @@ function Handoff({ provider }: { provider: MailProvider }) {
 
 /** Shown from the start of a mailbox connection until its import starts, cancel or time-out. */
 export function HandoffOverlay() {
-  const handoff = useUiStore((s) => s.oauthHandoff);
+  const handoff = useConnectStore((s) => s.oauthHandoff);
   if (handoff === null) return null;
   return <Handoff key={handoff.provider} provider={handoff.provider} />;
 }

@@ -1,10 +1,10 @@
 import { useEffect, useState } from "react";
 
-import { useUiStore } from "../app/navigation/UiStore";
 import type { MailProvider } from "../engine";
 import { useT } from "../i18n";
-import { useSessionStore } from "../session/SessionStore";
+import { useSessionStore } from "../session";
 import { Logo } from "../ui/Logo";
+import { useConnectStore } from "./connectStore";
 import { connectMailbox, type OauthAvailability, readOauthAvailability } from "./oauth";
 import { SyncWindowDialog } from "./SyncWindowDialog";
 
@@ -41,7 +41,7 @@ export function OnboardingScreen() {
   const t = useT();
   const user = useSessionStore((s) => s.user);
   const logout = useSessionStore((s) => s.logout);
-  const handoff = useUiStore((s) => s.oauthHandoff);
+  const handoff = useConnectStore((s) => s.oauthHandoff);
   const [availability, setAvailability] = useState<OauthAvailability | null>(null);
   const [choosing, setChoosing] = useState<MailProvider | null>(null);
 

@@ -1,18 +1,10 @@
 import { useEffect } from "react";
 
 import type { MailProvider } from "../engine";
+import { useT } from "../i18n";
 import { PROVIDER_NAME } from "./oauth";
 
-export const SYNC_WINDOWS = [
-  {
-    months: 24,
-    title: "24 maanden",
-    sub: "De volledige laatste twee jaar — meest historische context.",
-  },
-  { months: 12, title: "12 maanden", sub: "Het laatste jaar — een ruime, snelle import." },
-  { months: 6, title: "6 maanden", sub: "Recente correspondentie — sneller klaar, minder ruis." },
-  { months: 0, title: "Schoon", sub: "Geen historische mail; alleen nieuwe mails vanaf nu." },
-] as const;
+export const SYNC_WINDOWS = [24, 12, 6, 0] as const;
 
 interface SyncWindowDialogProps {
   provider: MailProvider;
@@ -22,6 +14,7 @@ interface SyncWindowDialogProps {
 
 /** How much history to import, asked before the OAuth round trip. */
 export function SyncWindowDialog({ provider, onChoose, onCancel }: SyncWindowDialogProps) {
+  const t = useT();
   const name = PROVIDER_NAME[provider];
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -38,27 +31,24 @@ export function SyncWindowDialog({ provider, onChoose, onCancel }: SyncWindowDia
         aria-modal="true"
         aria-labelledby="sync-window-title"
       >
-        <h2 id="sync-window-title">{name} koppelen — hoeveel mail importeren?</h2>
-        <p className="shell-lead">
-          Kies hoeveel historische mail Tarvel van {name} mag ophalen. Nieuwe mails komen altijd
-          binnen, ongeacht je keuze.
-        </p>
+        <h2 id="sync-window-title">{t("onboarding.syncWindow.title", { name })}</h2>
+        <p className="shell-lead">{t("onboarding.syncWindow.lead", { name })}</p>
         <div className="shell-choice-list">
-          {SYNC_WINDOWS.map((choice) => (
+          {SYNC_WINDOWS.map((months) => (
             <button
-              key={choice.months}
+              key={months}
               type="button"
               className="shell-choice"
-              onClick={() => onChoose(choice.months)}
+              onClick={() => onChoose(months)}
             >
-              <strong>{choice.title}</strong>
-              <span>{choice.sub}</span>
+              <strong>{t(`onboarding.syncWindow.months${months}`)}</strong>
+              <span>{t(`onboarding.syncWindow.months${months}Sub`)}</span>
             </button>
           ))}
         </div>
-        <p className="shell-fineprint">Je kunt later opnieuw koppelen om de keuze te wijzigen.</p>
+        <p className="shell-fineprint">{t("onboarding.syncWindow.later")}</p>
         <button type="button" className="button button--quiet" onClick={onCancel}>
-          Annuleren
+          {t("common.cancel")}
         </button>
       </section>
     </div>

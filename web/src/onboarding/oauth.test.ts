@@ -1,7 +1,7 @@
 import { beforeAll, describe, expect, it } from "vitest";
 
 import { initEngineForTests } from "../engine/testing";
-import type { Connection } from "../session/types";
+import type { Connection } from "../service/records";
 import { readOauthReturn, resumableConnection, withoutOauthReturn } from "./oauth";
 
 beforeAll(initEngineForTests);

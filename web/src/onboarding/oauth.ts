@@ -1,18 +1,16 @@
 // The OAuth round trip to connect a mailbox: availability, the start address and the return
 // parameters the service appends when it sends the browser back.
 
-import { ui } from "../app/navigation/UiStore";
 import { call, type MailProvider, providerLabels } from "../engine";
 import { isDesktopHost, openExternal } from "../host";
+import { t } from "../i18n";
+import { type OauthAvailability, readOauthStatus, requestOauthTicket } from "../service/api";
 import { serviceBaseUrl } from "../service/baseUrl";
-import { serviceRequest } from "../service/request";
-import type { Connection } from "../session/types";
+import { type Connection, isMailProvider } from "../service/records";
 import { toasts } from "../toast/ToastStore";
+import { connecting } from "./connectStore";
 
-export interface OauthAvailability {
-  gmail: boolean;
-  outlook: boolean;
-}
+export type { OauthAvailability };
 
 export const PROVIDER_NAME: Readonly<Record<MailProvider, string>> = providerLabels;
 export const PROVIDER_HOST: Record<MailProvider, string> = {
@@ -23,15 +21,10 @@ export const PROVIDER_HOST: Record<MailProvider, string> = {
 /** What the service says it is configured for; a failure counts as neither. */
 export async function readOauthAvailability(): Promise<OauthAvailability> {
   try {
-    const body = await serviceRequest<Record<string, unknown>>("/auth/oauth-status");
-    return { gmail: body.gmail === true, outlook: body.outlook === true };
+    return await readOauthStatus();
   } catch {
     return { gmail: false, outlook: false };
   }
-}
-
-export function isMailProvider(value: unknown): value is MailProvider {
-  return value === "gmail" || value === "outlook";
 }
 
 /**
@@ -42,13 +35,8 @@ export function isMailProvider(value: unknown): value is MailProvider {
 export async function oauthStartAddress(provider: MailProvider, months: number): Promise<string> {
   const base = `${serviceBaseUrl()}/auth/${provider}/start?months=${months}`;
   try {
-    const answer = await serviceRequest<{ ticket?: unknown }>(`/auth/${provider}/start-ticket`, {
-      method: "POST",
-      body: JSON.stringify({ months }),
-    });
-    if (typeof answer.ticket === "string" && answer.ticket !== "") {
-      return `${base}&ticket=${encodeURIComponent(answer.ticket)}`;
-    }
+    const ticket = await requestOauthTicket(provider, months);
+    if (ticket !== null) return `${base}&ticket=${encodeURIComponent(ticket)}`;
   } catch {
     // No ticket service: the plain address.
   }
@@ -85,17 +73,17 @@ const UNCONFIGURED_MS = 5200;
 export function connectMailbox(provider: MailProvider, options: ConnectOptions): boolean {
   if (options.availability !== null && !options.availability[provider]) {
     toasts.push({
-      message: `${PROVIDER_NAME[provider]}-koppeling is op deze server nog niet geconfigureerd — vraag je beheerder om OAuth in te stellen.`,
+      message: t("onboarding.notConfigured", { name: PROVIDER_NAME[provider] }),
       durationMs: UNCONFIGURED_MS,
     });
     return false;
   }
   options.beforeLeave?.();
-  ui().openOauthHandoff(provider);
+  connecting().openOauthHandoff(provider);
   const address = oauthStartAddress(provider, options.months);
   void Promise.all([address, afterTwoFrames()]).then(([url]) => {
     // A cancelled hand-off does not leave.
-    if (ui().oauthHandoff?.provider === provider) leaveFor(url);
+    if (connecting().oauthHandoff?.provider === provider) leaveFor(url);
   });
   return true;
 }

@@ -4,11 +4,11 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
 
-import { ui } from "../app/navigation/UiStore";
-import { useSessionStore } from "../session/SessionStore";
+import { useSessionStore } from "../session";
+import { markProviderPending } from "../settings";
+import { connecting } from "./connectStore";
 import { importMailbox, serviceImportDeps } from "./import/importMailbox";
 import { readOauthReturn, resumableConnection, withoutOauthReturn } from "./oauth";
-import { markProviderPending } from "./settingsSeam";
 
 let resumeUsed = false;
 
@@ -40,7 +40,7 @@ export function useReturnHandling(): void {
         });
       return;
     }
-    if (resumeUsed || ui().mailboxImport !== null) return;
+    if (resumeUsed || connecting().mailboxImport !== null) return;
     resumeUsed = true;
     const connection = resumableConnection(useSessionStore.getState().connections, Date.now());
     if (connection) void importMailbox(connection.provider, connection.id, deps);

@@ -2,10 +2,10 @@ import "./roadmap.css";
 
 import { useEffect, useMemo, useRef, useState } from "react";
 
-import { useUiStore } from "../app/navigation/UiStore";
 import { useT } from "../i18n";
 import { toasts } from "../toast/ToastStore";
 import { matchesSearch, ROADMAP, statusCounts, wishListText } from "./catalogue";
+import { closeRoadmap, useRoadmapStore } from "./roadmapStore";
 
 const STATUS_TEXT = { done: "Gedaan", "in-progress": "In ontwikkeling", todo: "Gepland" } as const;
 
@@ -26,8 +26,8 @@ async function copyOrSelect(text: string, area: HTMLTextAreaElement | null): Pro
 
 export function RoadmapWindow() {
   const t = useT();
-  const open = useUiStore((s) => s.roadmapOpen);
-  const close = useUiStore((s) => s.closeRoadmap);
+  const open = useRoadmapStore((s) => s.open);
+  const close = closeRoadmap;
   const [query, setQuery] = useState("");
   const [ticked, setTicked] = useState<ReadonlySet<string>>(new Set());
   const [wishList, setWishList] = useState<string | null>(null);

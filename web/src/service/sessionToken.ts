@@ -9,8 +9,9 @@ import {
   readCredential,
   writeCredential,
 } from "../host/credentials";
+import { STORED_STATE } from "../storage/storedState";
 
-const SESSION_TOKEN_KEY = "tarvel_session_token";
+const SESSION_TOKEN_KEY = STORED_STATE.sessionToken.key;
 
 interface TokenStore {
   read(): string | null;

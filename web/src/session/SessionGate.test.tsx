@@ -3,11 +3,11 @@
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import type { User } from "../service/records";
+import { type Answer, deferred, stubService } from "../service/testing";
 import { advance, cleanup, inAct, render } from "../ui/renderForTest";
 import { SessionGate } from "./SessionGate";
 import { useSessionStore } from "./SessionStore";
-import { type Answer, deferred, stubService } from "./stubService";
-import type { User } from "./types";
 
 const initialState = useSessionStore.getState();
 

@@ -6,8 +6,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { ServiceError } from "../service/request";
 import { getSessionToken, setSessionToken } from "../service/sessionToken";
+import { type Answer, deferred, stubService } from "../service/testing";
 import { useSessionStore } from "./SessionStore";
-import { type Answer, deferred, stubService } from "./stubService";
 
 const ANNE = { id: "u1", email: "anne@example.nl", displayName: "Anne" };
 const BOB = { id: "u2", email: "bob@example.nl" };

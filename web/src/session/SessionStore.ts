@@ -7,9 +7,11 @@
 
 import { create } from "zustand";
 
-import { ServiceError, serviceRequest } from "../service/request";
+import * as api from "../service/api";
+import type { Connection, User } from "../service/records";
+import { ServiceError } from "../service/request";
 import { setSessionToken } from "../service/sessionToken";
-import { type Connection, connectionsFrom, type SessionStatus, type User, userFrom } from "./types";
+import type { SessionStatus } from "./types";
 
 export interface SessionState {
   user: User | null;
@@ -34,21 +36,6 @@ export interface SessionState {
   leaveDemo: () => void;
 }
 
-type ReminderLoader = () => Promise<unknown>;
-let reminderLoader: ReminderLoader | null = null;
-
-/** Seam for the reminders store: run, without waiting, each time a user is signed in. */
-export function setReminderLoader(loader: ReminderLoader | null): void {
-  reminderLoader = loader;
-}
-
-function startReminderLoad(): void {
-  if (!reminderLoader) return;
-  reminderLoader().catch((error: unknown) => {
-    console.warn("[tarvel] herinneringen laden faalde", error);
-  });
-}
-
 let generation = 0;
 
 /** fetch rejects with a TypeError when no answer arrives at all (service down, no network). */
@@ -56,17 +43,9 @@ function isNetworkFailure(error: unknown): boolean {
   return error instanceof TypeError;
 }
 
-function post(path: string, body?: unknown): Promise<Record<string, unknown>> {
-  return serviceRequest(path, {
-    method: "POST",
-    ...(body === undefined ? {} : { body: JSON.stringify(body) }),
-  });
-}
-
 /** Stores the answer's token first, then returns its user. */
-function signedInUser(body: Record<string, unknown>): User {
-  if (typeof body.token === "string" && body.token !== "") setSessionToken(body.token);
-  const user = userFrom(body.user);
+function signedInUser({ token, user }: api.SignedIn): User {
+  if (token !== null) setSessionToken(token);
   if (!user) throw new Error("Het antwoord van de service bevat geen gebruiker.");
   return user;
 }
@@ -74,7 +53,7 @@ function signedInUser(body: Record<string, unknown>): User {
 /** The service's list, or null when it could not be read. */
 async function loadConnections(): Promise<Connection[] | null> {
   try {
-    return connectionsFrom(await serviceRequest("/auth/connections"));
+    return await api.listConnections();
   } catch {
     return null;
   }
@@ -149,7 +128,7 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
     const oneTimeToken = takeOneTimeToken();
     if (oneTimeToken !== null) {
       try {
-        signedInUser(await post("/users/login-token", { token: oneTimeToken }));
+        signedInUser(await api.loginWithToken(oneTimeToken));
       } catch {
         // An expired or used link simply leaves the user where they were.
       }
@@ -159,7 +138,7 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
     let user: User | null = null;
     let unreachable = false;
     try {
-      user = userFrom((await serviceRequest("/users/me")).user);
+      user = await api.readMe();
     } catch (error) {
       unreachable = isNetworkFailure(error);
       if (!(error instanceof ServiceError && error.status === 401) && !unreachable) {
@@ -176,14 +155,13 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
     void loadConnections().then((connections) => {
       if (mine === generation) set({ connections: connections ?? [], connectionsLoaded: true });
     });
-    startReminderLoad();
   },
 
   login: async (email, password) => {
     const mine = ++generation;
-    let body: Record<string, unknown>;
+    let body: api.SignedIn;
     try {
-      body = await post("/users/login", { email, password });
+      body = await api.login(email, password);
     } catch (error) {
       set({ serviceUnreachable: isNetworkFailure(error) });
       throw error;
@@ -192,18 +170,13 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
     const connections = await loadConnections();
     if (mine !== generation) return;
     set(signedIn(user, connections ?? []));
-    startReminderLoad();
   },
 
   register: async (email, password, displayName) => {
     const mine = ++generation;
-    let body: Record<string, unknown>;
+    let body: api.SignedIn;
     try {
-      body = await post("/users/register", {
-        email,
-        password,
-        ...(displayName ? { displayName } : {}),
-      });
+      body = await api.register(email, password, displayName);
     } catch (error) {
       set({ serviceUnreachable: isNetworkFailure(error) });
       throw error;
@@ -211,13 +184,12 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
     const user = signedInUser(body);
     if (mine !== generation) return;
     set(signedIn(user, []));
-    startReminderLoad();
   },
 
   logout: async () => {
     ++generation;
     try {
-      await post("/users/logout");
+      await api.logout();
     } catch {
       // Signing out never fails for the user: the local token goes regardless.
     }
@@ -229,7 +201,7 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
     if (get().status !== "authenticated") return;
     const mine = generation;
     try {
-      const user = userFrom((await serviceRequest("/users/me")).user);
+      const user = await api.readMe();
       if (user && mine === generation && get().status === "authenticated") set({ user });
     } catch {
       // A failed refresh keeps the user we have.
@@ -252,9 +224,7 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
   },
 
   removeConnectionById: async (id) => {
-    await serviceRequest(`/auth/connections/by-id/${encodeURIComponent(id)}`, {
-      method: "DELETE",
-    });
+    await api.removeConnection(id);
     const mine = generation;
     const loaded = await loadConnections();
     if (mine === generation && get().status === "authenticated") {

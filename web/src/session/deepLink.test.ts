@@ -7,6 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { HostBridge, HostEvent } from "../host";
 import { resetCredentialsForTest } from "../host/credentials";
 import { getSessionToken } from "../service/sessionToken";
+import { stubService } from "../service/testing";
 import {
   consumeDeepLinks,
   extractToken,
@@ -16,7 +17,6 @@ import {
   startDeepLinkListener,
 } from "./deepLink";
 import { useSessionStore } from "./SessionStore";
-import { stubService } from "./stubService";
 
 const initialState = useSessionStore.getState();
 

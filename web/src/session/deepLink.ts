@@ -8,10 +8,11 @@
 import { invoke, isDesktopHost, listen, openExternal } from "../host";
 import { serviceRequest } from "../service/request";
 import { setSessionToken } from "../service/sessionToken";
+import { STORED_STATE } from "../storage/storedState";
 import { desktopLoginUrl } from "./addresses";
 import { useSessionStore } from "./SessionStore";
 
-const PENDING_STATE_KEY = "tarvel_desktop_login_state";
+const PENDING_STATE_KEY = STORED_STATE.desktopLoginState.key;
 /** Long enough to register in the browser, short enough that a forgotten attempt goes stale. */
 export const PENDING_STATE_LIFETIME_MS = 15 * 60_000;
 

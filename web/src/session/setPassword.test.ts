@@ -2,8 +2,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { resetLocaleForTest, setLocale } from "../i18n";
+import { type Answer, stubService } from "../service/testing";
 import { setPassword } from "./setPassword";
-import { type Answer, stubService } from "./stubService";
 
 afterEach(() => {
   vi.unstubAllGlobals();

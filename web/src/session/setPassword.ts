@@ -1,7 +1,8 @@
 // Setting or changing the password of the signed-in user (Settings → Account).
 
 import { t } from "../i18n";
-import { ServiceError, serviceRequest } from "../service/request";
+import { setPassword as savePassword } from "../service/api";
+import { ServiceError } from "../service/request";
 import { toasts } from "../toast/ToastStore";
 
 export type Notify = (message: string, durationMs: number) => void;
@@ -30,10 +31,7 @@ export async function setPassword(
     return false;
   }
   try {
-    await serviceRequest("/users/set-password", {
-      method: "POST",
-      body: JSON.stringify(currentPassword === "" ? { password } : { password, currentPassword }),
-    });
+    await savePassword(password, currentPassword);
   } catch (failure) {
     const told = failure instanceof ServiceError && TOLD_BY_SERVICE.has(failure.status);
     notify(told ? failure.message : t("settings.account.passwordSaveFailed"), 2800);

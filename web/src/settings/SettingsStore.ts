@@ -19,21 +19,17 @@ import { deleteCredential, readCredential, writeCredential } from "../host/crede
 import {
   createPersistedStore,
   type PersistOptions,
+  persistOptions,
   writePersisted,
 } from "../storage/persistedStore";
+import { secretName, STORED_STATE } from "../storage/storedState";
 
-export const SETTINGS_STORAGE_KEY = "tarvel-settings";
-export const SETTINGS_VERSION = 17;
+export const SETTINGS_STORAGE_KEY = STORED_STATE.settings.key;
 
-export const CREDENTIAL_FIELDS: readonly CredentialField[] = [
-  "slackWebhookUrl",
-  "taskProviderApiKey",
-  "linearApiKey",
-  "crmApiKey",
-];
+export const CREDENTIAL_FIELDS: readonly CredentialField[] = STORED_STATE.settings.secretFields;
 
 /** The name a credential field is kept under in the credential store. */
-export const credentialName = (field: CredentialField): string => `integration.${field}`;
+export const credentialName = (field: CredentialField): string => secretName("settings", field);
 
 type Patch<K extends SettingsSection> = Partial<Settings[K]>;
 
@@ -94,9 +90,7 @@ function settingsOf(state: Settings): Settings {
 let plainCredentials: Partial<Record<CredentialField, string>> = {};
 
 function storageOptions(storage?: () => Storage | null): PersistOptions<Settings> {
-  return {
-    key: SETTINGS_STORAGE_KEY,
-    version: SETTINGS_VERSION,
+  return persistOptions<Settings>("settings", {
     defaults: () => structuredClone(settingsDefaults),
     load: (text) => {
       const { settings, rewrite } = call("settings.load", text === null ? {} : { text });
@@ -107,11 +101,11 @@ function storageOptions(storage?: () => Storage | null): PersistOptions<Settings
     },
     filter: (state) => call("settings.splitCredentials", { settings: settingsOf(state) }).settings,
     ...(storage ? { storage } : {}),
-  };
+  });
 }
 
 function createSettingsStore(options: PersistOptions<Settings>) {
-  return createPersistedStore<Settings, SettingsActions>(options, (set, get) => {
+  return createPersistedStore<Settings, SettingsActions>("settings", options, (set, get) => {
     const section =
       <K extends SettingsSection>(name: K) =>
       (patch: Patch<K>) => {

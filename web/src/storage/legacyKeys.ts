@@ -2,20 +2,11 @@
 // the new name is newer than any left under the old one, so it wins.
 
 import { defaultStorage } from "./persistedStore";
+import { STORED_STATE, type StoredEntry } from "./storedState";
 
-const LEGACY_KEYS: readonly (readonly [string, string])[] = [
-  ["brenix-settings", "tarvel-settings"],
-  ["brenix-accounts", "tarvel-accounts"],
-  ["brenix-collab", "tarvel-collab"],
-  ["brenix-snippets", "tarvel-snippets"],
-  ["brenix-shortcuts", "tarvel-shortcuts"],
-  ["brenix-inbox", "tarvel-inbox"],
-  ["brenix-labels", "tarvel-labels"],
-  ["brenix-style", "tarvel-style"],
-  ["brenix-contacts", "tarvel-contacts"],
-  ["brenix-shared-snippets", "tarvel-shared-snippets"],
-  ["brenix-day-brief-collapsed", "tarvel-day-brief-collapsed"],
-];
+const LEGACY_KEYS: readonly (readonly [string, string])[] = Object.values(
+  STORED_STATE as Record<string, StoredEntry>,
+).flatMap(({ key, formerKey }) => (formerKey ? [[formerKey, key] as const] : []));
 
 /** Runs before any store reads storage; a storage failure ends the move without a word. */
 export function migrateLegacyKeys(storage: Storage | null = defaultStorage()): void {

@@ -1,7 +1,20 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { createPersistedStore, type PersistOptions } from "./persistedStore";
+import { createPersistedStore, type StoreOptions } from "./persistedStore";
+import type * as StoredState from "./storedState";
+import type { StoredEntry, StoredName } from "./storedState";
+import { resetUserData } from "./userData";
+
+// The tests' own record: the table's "drafts" entry, kept under a test key in version 2.
+const TEST_ENTRY: StoredEntry = { key: "tarvel-test", owner: "user", version: 2 };
+vi.mock("./storedState", async (importOriginal) => {
+  const real = await importOriginal<typeof StoredState>();
+  return {
+    ...real,
+    storedEntry: (name: StoredName) => (name === "drafts" ? TEST_ENTRY : real.storedEntry(name)),
+  };
+});
 
 interface Prefs {
   view: { mode: string; size: number };
@@ -9,15 +22,13 @@ interface Prefs {
   draft?: string;
 }
 
-const options = (extra: Partial<PersistOptions<Prefs>> = {}): PersistOptions<Prefs> => ({
-  key: "tarvel-test",
-  version: 2,
+const options = (extra: Partial<StoreOptions<Prefs>> = {}): StoreOptions<Prefs> => ({
   defaults: () => ({ view: { mode: "list", size: 10 }, names: [] }),
   ...extra,
 });
 
-function makeStore(extra: Partial<PersistOptions<Prefs>> = {}) {
-  return createPersistedStore(options(extra), (set) => ({
+function makeStore(extra: Partial<StoreOptions<Prefs>> = {}) {
+  return createPersistedStore("drafts", options(extra), (set) => ({
     rename: (names: string[]) => {
       set({ names });
     },
@@ -106,5 +117,22 @@ describe("persisted store", () => {
     }).not.toThrow();
     expect(store.getState().names).toEqual(["kept"]);
     expect(warn).toHaveBeenCalledWith(expect.stringContaining('"tarvel-test"'), expect.anything());
+  });
+
+  it("is made only from an entry of the stored-state table that has a version", () => {
+    const make = (name: string) => () =>
+      // @ts-expect-error a name the table lacks fails type checking
+      createPersistedStore(name, options(), () => ({}));
+    expect(make("no-such-store")).toThrow(/niet in de tabel/);
+    expect(make("toString")).toThrow(/niet in de tabel/);
+    expect(() => createPersistedStore("inbox", options(), () => ({}))).toThrow(/geen versie/);
+  });
+
+  it("of a user starts from its defaults when a different user's data is cleared", async () => {
+    const store = makeStore();
+    store.getState().rename(["anna"]);
+    await resetUserData();
+    expect(store.getState().names).toEqual([]);
+    expect(typeof store.getState().rename).toBe("function");
   });
 });

@@ -4,6 +4,9 @@
 
 import { create, type StoreApi, type UseBoundStore } from "zustand";
 
+import { storedEntry, type StoredName } from "./storedState";
+import { registerUserDataReset } from "./userData";
+
 export interface PersistOptions<S extends object> {
   key: string;
   version: number;
@@ -118,14 +121,40 @@ export function writePersisted<S extends object>(options: PersistOptions<S>, sta
   }
 }
 
+export type StoreOptions<S extends object> = Omit<PersistOptions<S>, "key" | "version">;
+
+/** Where and in which version the stored-state table keeps `name`; refused when it is not there. */
+export function persistOptions<S extends object>(
+  name: StoredName,
+  options: StoreOptions<S>,
+): PersistOptions<S> {
+  const { key, version } = storedEntry(name);
+  if (version === undefined) throw new Error(`"${name}" heeft geen versie in de tabel`);
+  return { ...options, key, version };
+}
+
+/** What a different user's sign-in resets in memory: all of a user's store, the user's parts of others. */
+function userReset<S extends object>(name: StoredName, defaults: () => S, store: StoreApi<S>) {
+  const { owner, userParts = [] } = storedEntry(name);
+  if (owner === "user") return () => store.setState(defaults());
+  if (userParts.length === 0) return null;
+  return () => {
+    const fresh = defaults() as Record<string, unknown>;
+    store.setState(Object.fromEntries(userParts.map((part) => [part, fresh[part]])) as Partial<S>);
+  };
+}
+
 /**
- * A Zustand store over `{state, version}` under `options.key`, written after every change.
+ * A Zustand store over the `{state, version}` record that the stored-state table declares as
+ * `name`, written after every change; a different user's sign-in resets what is the user's.
  * `actions` receives a setter that merges a partial state, as Zustand's own does.
  */
 export function createPersistedStore<S extends object, A extends object>(
-  options: PersistOptions<S>,
+  name: StoredName,
+  storeOptions: StoreOptions<S>,
   actions: (set: SetState<S>, get: () => S & A) => A,
 ): UseBoundStore<StoreApi<S & A>> {
+  const options = persistOptions(name, storeOptions);
   const { state, rewrite } = loadPersisted(options);
   const store = create<S & A>()((set, get) => ({
     ...state,
@@ -135,5 +164,7 @@ export function createPersistedStore<S extends object, A extends object>(
   store.subscribe((next) => {
     writePersisted(options, next);
   });
+  const reset = userReset(name, options.defaults, store as unknown as StoreApi<S>);
+  if (reset) registerUserDataReset(name, reset);
   return store;
 }

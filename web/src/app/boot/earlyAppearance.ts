@@ -2,7 +2,9 @@
 // engine has loaded, so a dark installation does not flash light at start. Only this small
 // subset: the settings store publishes the full set of tokens once the settings are loaded.
 
-const SETTINGS_KEY = "tarvel-settings";
+import { STORED_STATE } from "../../storage/storedState";
+
+const SETTINGS_KEY = STORED_STATE.settings.key;
 const DEFAULT_ACCENT = "#14b8a6";
 const HEX_COLOUR = /^#[0-9a-fA-F]{6}$/;
 

@@ -1,48 +1,51 @@
 import "./shell.css";
 
-import { RoadmapWindow } from "../../roadmap/RoadmapWindow";
-import { SettingsScreen } from "../../settings/screens/SettingsScreen";
+import { useT } from "../../i18n";
+import { AddMailbox } from "../../onboarding";
+import { RoadmapWindow } from "../../roadmap";
+import { SettingsScreen } from "../../settings";
 import { useDocumentTitle } from "../navigation/documentTitle";
 import { useUiStore, type View } from "../navigation/UiStore";
 import { useAddressSync } from "../navigation/useAddressSync";
-import { useBackgroundTasks } from "./backgroundTasks";
 import { useMailboxAccent } from "./mailboxAccent";
 import { OfflineNotice } from "./OfflineNotice";
 import { Placeholder } from "./Placeholder";
 import { Sidebar } from "./Sidebar";
 
 function MailLayout() {
+  const t = useT();
   const thread = useUiStore((s) => s.selectedThreadId);
   return (
     <>
       <Placeholder
         area="thread-list"
-        title="Nog geen berichten"
-        text="Hier verschijnen de gesprekken van deze map zodra je mail is opgehaald."
+        title={t("shell.threads.emptyTitle")}
+        text={t("shell.threads.emptyText")}
       />
       <Placeholder
         area="reading-pane"
-        title={thread === null ? "Geen gesprek geselecteerd" : "Gesprek laden"}
-        text={
-          thread === null
-            ? "Kies links een gesprek om het hier te lezen."
-            : "Het gesprek wordt hier getoond."
-        }
+        title={t(thread === null ? "shell.reading.noneTitle" : "shell.reading.loadingTitle")}
+        text={t(thread === null ? "shell.reading.noneText" : "shell.reading.loadingText")}
       />
     </>
   );
 }
 
 function MainArea({ view }: { view: View }) {
+  const t = useT();
   switch (view) {
     case "agenda":
-      return <Placeholder area="calendar" title="Agenda" text="Je afspraken verschijnen hier." />;
-    case "settings":
-      return <SettingsScreen />;
-    case "ask-ai":
       return (
-        <Placeholder area="ask" title="Vraag het Tarvel" text="Zoek in al je mail en agenda." />
+        <Placeholder
+          area="calendar"
+          title={t("sidebar.calendar")}
+          text={t("shell.calendar.text")}
+        />
       );
+    case "settings":
+      return <SettingsScreen addMailbox={<AddMailbox />} />;
+    case "ask-ai":
+      return <Placeholder area="ask" title={t("shell.ask.title")} text={t("shell.ask.text")} />;
     case "aikosten":
     case "inbox":
     case "archive":
@@ -59,19 +62,19 @@ function MainArea({ view }: { view: View }) {
 
 /** The main window once signed in (or in the demo): layout by view, with the overlays on top. */
 export function Shell() {
+  const t = useT();
   const view = useUiStore((s) => s.activeView);
   useAddressSync();
   useDocumentTitle();
   useMailboxAccent();
-  useBackgroundTasks();
   return (
     <div className="shell" data-view={view}>
       {view === "aikosten" ? (
         <main className="shell__solo">
           <Placeholder
             area="ai-costs"
-            title="AI-kosten"
-            text="Het overzicht van de assistentkosten verschijnt hier."
+            title={t("shell.aiCosts.title")}
+            text={t("shell.aiCosts.text")}
           />
         </main>
       ) : (

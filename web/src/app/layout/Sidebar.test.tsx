@@ -34,7 +34,6 @@ describe("Sidebar", () => {
     expect(button(view, "My reminders")).toBeDefined();
     expect(button(view, "Trash")?.title).toBe("Deleted mail");
     expect(button(view, "roadmap")?.title).toBe("What is still missing? View and pick features");
-    // Texts the dictionary does not hold stay Dutch.
-    expect(view.querySelector("nav")?.getAttribute("aria-label")).toBe("Navigatie");
+    expect(view.querySelector("nav")?.getAttribute("aria-label")).toBe("Navigation");
   });
 });

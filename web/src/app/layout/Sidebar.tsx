@@ -1,11 +1,12 @@
-import { useT } from "../../i18n";
+import { type TextKey, useT } from "../../i18n";
+import { openRoadmap } from "../../roadmap";
 import { Logo } from "../../ui/Logo";
 import { useUiStore, type View } from "../navigation/UiStore";
 import { AccountMenu } from "./AccountMenu";
 import { DesktopDownloadCard } from "./DesktopDownloadCard";
 
 // Dictionary keys of each entry's text and tooltip, in the order the sidebar shows them.
-const NAVIGATION: { view: View; label: string; tooltip?: string }[] = [
+const NAVIGATION: { view: View; label: TextKey; tooltip?: TextKey }[] = [
   { view: "ask-ai", label: "sidebar.askAI", tooltip: "sidebar.askAITooltip" },
   { view: "inbox", label: "sidebar.inbox" },
   { view: "reminders", label: "sidebar.myReminders", tooltip: "sidebar.myRemindersTooltip" },
@@ -23,9 +24,8 @@ export function Sidebar() {
   const t = useT();
   const active = useUiStore((s) => s.activeView);
   const setActiveView = useUiStore((s) => s.setActiveView);
-  const openRoadmap = useUiStore((s) => s.openRoadmap);
   return (
-    <nav className="sidebar" aria-label="Navigatie" data-area="sidebar">
+    <nav className="sidebar" aria-label={t("sidebar.navigation")} data-area="sidebar">
       <Logo className="sidebar__logo" />
       <AccountMenu />
       <ul className="nav-list">

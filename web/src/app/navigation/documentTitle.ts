@@ -2,27 +2,21 @@
 
 import { useEffect } from "react";
 
+import { useSettings } from "../../settings/SettingsStore";
+
 export const APP_TITLE = "Tarvel";
 
 export function documentTitle(unreadBadge: boolean, unread: number): string {
   return unreadBadge && unread > 0 ? `(${unread}) ${APP_TITLE}` : APP_TITLE;
 }
 
-/**
- * Seam for the inbox: the number of unread inbox threads (latest status "unread", looking up the
- * latest message where a thread lacks one). No inbox exists yet, so nothing is unread.
- */
-export function useUnreadInboxCount(): number {
+/** Unread inbox threads: none while no inbox is loaded. */
+function useUnreadInboxCount(): number {
   return 0;
 }
 
-/** Seam for the settings record: `notifications.unreadBadge`, on by default. */
-export function useUnreadBadgeSetting(): boolean {
-  return true;
-}
-
 export function useDocumentTitle(): void {
-  const badge = useUnreadBadgeSetting();
+  const badge = useSettings((s) => s.notifications.unreadBadge);
   const unread = useUnreadInboxCount();
   const title = documentTitle(badge, unread);
   useEffect(() => {

@@ -1,10 +1,12 @@
-import { useUiStore } from "../../app/navigation/UiStore";
 import { providerLabels } from "../../engine";
+import { useT } from "../../i18n";
 import { OverlayCard } from "../../ui/OverlayCard";
+import { useConnectStore } from "../connectStore";
 
 /** The first import of a new mailbox, drawn above everything while it runs. */
 export function ImportOverlay() {
-  const run = useUiStore((s) => s.mailboxImport);
+  const t = useT();
+  const run = useConnectStore((s) => s.mailboxImport);
   if (run === null) return null;
   const progress = Math.min(100, Math.max(0, run.progress));
   return (
@@ -12,7 +14,7 @@ export function ImportOverlay() {
       role="alert"
       busy
       titleId="import-title"
-      title={`${providerLabels[run.provider]} wordt ingeladen`}
+      title={t("onboarding.import.title", { name: providerLabels[run.provider] })}
       indicator={
         <div>
           <span className="shell-spinner" aria-hidden="true" />
@@ -24,14 +26,14 @@ export function ImportOverlay() {
       <div
         className="shell-progress"
         role="progressbar"
-        aria-label="Voortgang mailbox-import"
+        aria-label={t("onboarding.import.progress")}
         aria-valuemin={0}
         aria-valuemax={100}
         aria-valuenow={progress}
       >
         <div className="shell-progress__bar" style={{ width: `${progress}%` }} />
       </div>
-      <p>Even geduld — je mail en agenda worden opgehaald.</p>
+      <p>{t("onboarding.import.wait")}</p>
     </OverlayCard>
   );
 }

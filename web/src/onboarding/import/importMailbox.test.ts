@@ -3,14 +3,15 @@
 
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 
-import { type MailboxImport, useUiStore } from "../../app/navigation/UiStore";
 import { call } from "../../engine";
 import { initEngineForTests } from "../../engine/testing";
+import type { Connection } from "../../service/records";
+import { type MailboxImport, useConnectStore } from "../connectStore";
 import { type ImportDeps, importMailbox } from "./importMailbox";
-import { type ImportConnection, PHASE } from "./importProgress";
+import { PHASE } from "./importProgress";
 
 const MINUTE = 60_000;
-type Answer = ImportConnection[] | Error;
+type Answer = Connection[] | Error;
 
 interface Run {
   shown: MailboxImport[];
@@ -50,7 +51,7 @@ async function runImport(
       return Promise.resolve();
     },
   };
-  const unsubscribe = useUiStore.subscribe((state) => {
+  const unsubscribe = useConnectStore.subscribe((state) => {
     if (state.mailboxImport) result.shown.push(state.mailboxImport);
   });
   await importMailbox(provider, connectionId, deps);
@@ -59,8 +60,8 @@ async function runImport(
   return result;
 }
 
-const conn = (fields: Partial<ImportConnection>): ImportConnection[] => [
-  { id: "c1", provider: "gmail", ...fields },
+const conn = (fields: Partial<Connection>): Connection[] => [
+  { id: "c1", provider: "gmail", email: "anne@gmail.com", ...fields },
 ];
 const phases = (run: Run) => run.shown.map((s) => s.phase);
 const last = (run: Run) => run.shown.at(-1);
@@ -68,7 +69,7 @@ const last = (run: Run) => run.shown.at(-1);
 beforeAll(initEngineForTests);
 
 beforeEach(() => {
-  useUiStore.setState({ mailboxImport: null, oauthHandoff: { provider: "gmail" } });
+  useConnectStore.setState({ mailboxImport: null, oauthHandoff: { provider: "gmail" } });
 });
 
 describe("importMailbox", () => {
@@ -84,7 +85,7 @@ describe("importMailbox", () => {
     ]);
     expect(run.cacheRefreshes).toBe(1);
     expect(run.calendarRanges).toEqual([]);
-    expect(useUiStore.getState()).toMatchObject({ mailboxImport: null, oauthHandoff: null });
+    expect(useConnectStore.getState()).toMatchObject({ mailboxImport: null, oauthHandoff: null });
   });
 
   it("follows the count and finishes when the service marks the import complete", async () => {
@@ -118,7 +119,13 @@ describe("importMailbox", () => {
 
   it("keeps scanning while the total is unknown and fails after 30 minutes", async () => {
     const run = await runImport("outlook", null, () => [
-      { id: "c9", provider: "outlook", initialSyncMessagesDone: 0, initialSyncMessagesTotal: null },
+      {
+        id: "c9",
+        provider: "outlook",
+        email: "anne@outlook.com",
+        initialSyncMessagesDone: 0,
+        initialSyncMessagesTotal: null,
+      },
     ]);
     expect(run.shown[2]?.phase).toBe("Mailbox voorbereiden — Outlook wordt afgetast (0s)…");
     expect(run.shown.at(-2)?.phase).toMatch(
@@ -162,7 +169,9 @@ describe("importMailbox", () => {
     const run = await runImport(
       "outlook",
       "o1",
-      () => [{ id: "o1", provider: "outlook", initialSyncCompletedAt: "x" }],
+      () => [
+        { id: "o1", provider: "outlook", email: "anne@outlook.com", initialSyncCompletedAt: "x" },
+      ],
       calendar,
     );
     expect(run.calendarRanges).toEqual([

@@ -3,18 +3,21 @@
 
 import type { QueryClient } from "@tanstack/react-query";
 
-import { type MailboxImport, ui } from "../../app/navigation/UiStore";
 import { call, importRun, type MailProvider } from "../../engine";
-import { serviceBaseUrl } from "../../service/baseUrl";
-import { serviceRequest } from "../../service/request";
-import { type ImportConnection, importStep, pickConnection, startTracker } from "./importProgress";
+import { listConnections, readOutlookEvents } from "../../service/api";
+import type { QueryKind } from "../../service/queryKeys";
+import type { Connection } from "../../service/records";
+import { connecting, type MailboxImport } from "../connectStore";
+import { importStep, pickConnection, startTracker } from "./importProgress";
 
-const REFETCHED_KINDS: ReadonlySet<unknown> = new Set(["calendar", "threads", "mail"]);
+// After an import the lists are fetched again at once; single threads when next shown.
+const REFETCHED_KINDS: ReadonlySet<unknown> = new Set<QueryKind>(["calendar", "threads", "mail"]);
+const STALE_KINDS: readonly QueryKind[] = ["thread", "thread-mails"];
 
 export interface ImportDeps {
   now: () => number;
   sleep: (ms: number) => Promise<void>;
-  listConnections: () => Promise<ImportConnection[]>;
+  listConnections: () => Promise<Connection[]>;
   /** The calendar answer's body; throws on any failure. */
   fetchOutlookCalendar: (range: { start: string; end: string }) => Promise<unknown>;
   refreshCaches: () => Promise<void>;
@@ -25,33 +28,13 @@ export interface ImportDeps {
 const POLL_REQUEST_LIMIT_MS = 30_000;
 const CALENDAR_REQUEST_LIMIT_MS = 60_000;
 
-async function listConnectionsFromService(): Promise<ImportConnection[]> {
-  const answer = await serviceRequest<{ items?: unknown }>("/auth/connections", {
-    signal: AbortSignal.timeout(POLL_REQUEST_LIMIT_MS),
-  });
-  return Array.isArray(answer.items) ? (answer.items as ImportConnection[]) : [];
-}
-
-async function fetchOutlookCalendarFromService(range: {
-  start: string;
-  end: string;
-}): Promise<unknown> {
-  const query = new URLSearchParams(range).toString();
-  const response = await fetch(`${serviceBaseUrl()}/calendar/outlook/events?${query}`, {
-    credentials: "include",
-    signal: AbortSignal.timeout(CALENDAR_REQUEST_LIMIT_MS),
-  });
-  if (!response.ok) throw new Error(`HTTP ${response.status}`);
-  return (await response.json()) as unknown;
-}
-
 export function cacheRefresher(queryClient: QueryClient): () => Promise<void> {
   return async () => {
     await queryClient
       .refetchQueries({ predicate: (query) => REFETCHED_KINDS.has(query.queryKey[0]) })
       .catch(() => undefined);
     await Promise.all(
-      ["thread", "thread-mails"].map((kind) =>
+      STALE_KINDS.map((kind) =>
         queryClient.invalidateQueries({ queryKey: [kind], refetchType: "none" }),
       ),
     );
@@ -62,14 +45,15 @@ export function serviceImportDeps(queryClient: QueryClient): ImportDeps {
   return {
     now: () => Date.now(),
     sleep: (ms) => new Promise((resume) => setTimeout(resume, ms)),
-    listConnections: listConnectionsFromService,
-    fetchOutlookCalendar: fetchOutlookCalendarFromService,
+    listConnections: () => listConnections(AbortSignal.timeout(POLL_REQUEST_LIMIT_MS)),
+    fetchOutlookCalendar: (range) =>
+      readOutlookEvents(range, AbortSignal.timeout(CALENDAR_REQUEST_LIMIT_MS)),
     refreshCaches: cacheRefresher(queryClient),
   };
 }
 
 function show(patch: Partial<MailboxImport>): void {
-  ui().updateMailboxImport(patch);
+  connecting().updateMailboxImport(patch);
 }
 
 /** Polls until the first import is over; false when the time limit ran out. */
@@ -81,7 +65,7 @@ async function followFirstSync(
   const { pollIntervalMs, importLimitMs } = importRun;
   let tracker = startTracker(deps.now());
   for (;;) {
-    let connections: ImportConnection[] | null = null;
+    let connections: Connection[] | null = null;
     try {
       connections = await deps.listConnections();
     } catch {
@@ -125,7 +109,7 @@ async function run(
   connectionId: string | null,
   deps: ImportDeps,
 ): Promise<void> {
-  ui().openMailboxImport(provider);
+  connecting().openMailboxImport(provider);
   try {
     show(importStep("sync"));
     if (!(await followFirstSync(provider, connectionId, deps))) {
@@ -141,7 +125,7 @@ async function run(
     show({ ...importStep("failed"), stats: undefined });
     await deps.sleep(importRun.failedPauseMs);
   } finally {
-    ui().closeMailboxImport();
+    connecting().closeMailboxImport();
   }
 }
 

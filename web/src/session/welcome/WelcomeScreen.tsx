@@ -3,7 +3,7 @@ import "./welcome.css";
 import { type FormEvent, useState } from "react";
 
 import { useT } from "../../i18n";
-import { serviceRequest } from "../../service/request";
+import { setPassword as savePassword } from "../../service/api";
 import { LanguageToggle } from "../../ui/LanguageToggle";
 import { useSessionStore } from "../SessionStore";
 import { PasswordField } from "../signin/PasswordField";
@@ -68,10 +68,7 @@ export function WelcomeScreen({ onDone }: { onDone: () => void }) {
     if (check === "ok") {
       setBusy(true);
       try {
-        await serviceRequest("/users/set-password", {
-          method: "POST",
-          body: JSON.stringify({ password: password.trim() }),
-        });
+        await savePassword(password.trim());
       } catch {
         setBusy(false);
         return setError(t("welcome.errorSave"));

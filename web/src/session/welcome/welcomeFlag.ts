@@ -2,7 +2,9 @@
 
 import { create } from "zustand";
 
-export const WELCOMED_KEY = "tarvel_welcomed";
+import { STORED_STATE } from "../../storage/storedState";
+
+export const WELCOMED_KEY = STORED_STATE.welcomed.key;
 
 function readFlag(): boolean {
   try {

@@ -16,11 +16,11 @@ import {
   createPersistedStore,
   loadPersisted,
   type PersistOptions,
+  persistOptions,
 } from "../../storage/persistedStore";
-import { registerUserDataReset } from "../../storage/userData";
+import { STORED_STATE } from "../../storage/storedState";
 
-export const ACCOUNTS_STORAGE_KEY = "tarvel-accounts";
-export const ACCOUNTS_VERSION = 1;
+export const ACCOUNTS_STORAGE_KEY = STORED_STATE.accounts.key;
 export const PLACEHOLDER_ACCOUNT_ID = "acc-personal";
 
 export type { AccountsData };
@@ -58,13 +58,11 @@ function readData(state: AccountsData): AccountsData {
 }
 
 function storageOptions(storage?: () => Storage | null): PersistOptions<AccountsData> {
-  const base: PersistOptions<AccountsData> = {
-    key: ACCOUNTS_STORAGE_KEY,
-    version: ACCOUNTS_VERSION,
+  const base = persistOptions<AccountsData>("accounts", {
     defaults: accountsDefaults,
     filter: ({ accounts, activeAccountId }) => ({ accounts, activeAccountId }),
     ...(storage ? { storage } : {}),
-  };
+  });
   return {
     ...base,
     load: () => {
@@ -77,7 +75,7 @@ function storageOptions(storage?: () => Storage | null): PersistOptions<Accounts
 export type AccountsStoreApi = UseBoundStore<StoreApi<AccountsState>>;
 
 function createAccountsStore(options: PersistOptions<AccountsData>): AccountsStoreApi {
-  return createPersistedStore<AccountsData, AccountsActions>(options, (set, get) => ({
+  return createPersistedStore<AccountsData, AccountsActions>("accounts", options, (set, get) => ({
     addAccount: ({ email, displayName, color, makeActive = true }) => {
       const { accounts, activeAccountId } = get();
       const result = call("accounts.add", {
@@ -133,12 +131,6 @@ export function activeAccountOf(data: AccountsData): Account | null {
     activeAccountId: data.activeAccountId,
   });
 }
-
-export function resetAccounts(): void {
-  accountsStore().setState(accountsDefaults());
-}
-
-registerUserDataReset("accounts", resetAccounts);
 
 /** For tests: forget the store so the next use reads storage again. */
 export function resetAccountsStoreForTest(storage?: () => Storage | null): void {

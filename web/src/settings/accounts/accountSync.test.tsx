@@ -6,8 +6,8 @@ import { act } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { initEngineForTests } from "../../engine/testing";
-import { useSessionStore } from "../../session/SessionStore";
-import type { Connection } from "../../session/types";
+import type { Connection } from "../../service/records";
+import { useSessionStore } from "../../session";
 import { cleanup, render } from "../../ui/renderForTest";
 import { resetSettingsStoreForTest, settingsStore } from "../SettingsStore";
 import { accountsDefaults, accountsStore, resetAccountsStoreForTest } from "./AccountsStore";

@@ -3,11 +3,21 @@
 
 import { useEffect } from "react";
 
-import { call, mailConnection, randomBase36 } from "../../engine";
-import { useSessionStore } from "../../session/SessionStore";
-import type { Connection } from "../../session/types";
+import { call, mailConnection, type MailProvider, randomBase36 } from "../../engine";
+import type { Connection } from "../../service/records";
+import { useSessionStore } from "../../session";
 import { settingsStore, useSettings } from "../SettingsStore";
 import { accountsStore } from "./AccountsStore";
+
+/**
+ * A mailbox that came back from the provider's sign-in counts as pending until the next
+ * synchronisation has run over the connection list.
+ */
+export function markProviderPending(provider: MailProvider): void {
+  settingsStore()
+    .getState()
+    .setIntegrations({ realProvider: `${provider}-pending` });
+}
 
 /** One synchronisation run over `connections`; safe to repeat. */
 export function runAccountSync(connections: readonly Connection[]): void {

@@ -5,15 +5,15 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { initEngineForTests } from "../../engine/testing";
-import { useSessionStore } from "../../session/SessionStore";
-import { type Answer, stubService } from "../../session/stubService";
-import type { Connection } from "../../session/types";
+import type { Connection } from "../../service/records";
+import { type Answer, stubService } from "../../service/testing";
+import { useSessionStore } from "../../session";
 import { appQueryClient, resetAppQueryClientForTest } from "../../storage/queryCache/queryClient";
 import { useToastStore } from "../../toast/ToastStore";
 import { resetSettingsStoreForTest, settingsStore } from "../SettingsStore";
 import { accountsDefaults, accountsStore, resetAccountsStoreForTest } from "./AccountsStore";
 import { runAccountSync } from "./accountSync";
-import { disconnectMailbox, disconnectQuestion, setClearAfterDisconnect } from "./disconnect";
+import { disconnectMailbox, disconnectQuestion } from "./disconnect";
 
 beforeAll(initEngineForTests);
 
@@ -42,7 +42,6 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.unstubAllGlobals();
-  setClearAfterDisconnect(null);
 });
 
 describe("disconnectMailbox", () => {
@@ -66,8 +65,6 @@ describe("disconnectMailbox", () => {
     const service = stubService();
     service.on("DELETE /auth/connections/by-id/c1", { body: { ok: true } });
     service.on("GET /auth/connections", { body: { items: [] } });
-    const cleared = vi.fn();
-    setClearAfterDisconnect(cleared);
     const queries = appQueryClient();
     queries.setQueryData(["threads", "inbox"], []);
     queries.setQueryData(["calendar", "week"], []);
@@ -88,7 +85,6 @@ describe("disconnectMailbox", () => {
     ]);
     expect(accountsStore().getState().accounts[0]).not.toHaveProperty("providerConnectionId");
     expect(settingsStore().getState().integrations.realProvider).toBe("mock");
-    expect(cleared).toHaveBeenCalledOnce();
     expect(queries.getQueryState(["threads", "inbox"])?.isInvalidated).toBe(true);
     expect(queries.getQueryState(["calendar", "week"])?.isInvalidated).toBe(true);
     expect(queries.getQueryState(["labels"])?.isInvalidated).toBe(false);

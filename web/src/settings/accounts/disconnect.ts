@@ -2,8 +2,8 @@
 // bring the local accounts and the provider setting in line, drop cached mail and calendar data.
 
 import { call, mailConnection } from "../../engine";
-import { useSessionStore } from "../../session/SessionStore";
-import type { Connection } from "../../session/types";
+import type { Connection } from "../../service/records";
+import { useSessionStore } from "../../session";
 import { appQueryClient } from "../../storage/queryCache/queryClient";
 import { toasts } from "../../toast/ToastStore";
 import { settingsStore } from "../SettingsStore";
@@ -15,17 +15,6 @@ const FAILED_MS = 5200;
 
 /** Asks the user; resolves true only on an explicit confirmation. */
 export type Confirm = (message: string) => Promise<boolean>;
-
-type ProviderReset = () => void | Promise<void>;
-let providerReset: ProviderReset = () => {};
-
-/**
- * Seam for the mail provider layer: forgets the mail session of the disconnected mailbox. Empty
- * until that layer exists; it registers its reset here.
- */
-export function setClearAfterDisconnect(reset: ProviderReset | null): void {
-  providerReset = reset ?? (() => {});
-}
 
 export function disconnectQuestion(label: string): string {
   return `${label} loskoppelen? Tarvel stopt met synchroniseren van deze mailbox; je kunt later opnieuw koppelen.`;
@@ -60,7 +49,6 @@ export async function disconnectMailbox(
     if (result.realProvider !== settings.integrations.realProvider) {
       settings.setIntegrations({ realProvider: result.realProvider });
     }
-    await providerReset();
     const queryClient = appQueryClient();
     await Promise.all([
       queryClient.invalidateQueries({ queryKey: ["threads"] }),

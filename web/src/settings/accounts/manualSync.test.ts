@@ -6,8 +6,8 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { initEngineForTests } from "../../engine/testing";
-import { useSessionStore } from "../../session/SessionStore";
-import { type Answer, stubService } from "../../session/stubService";
+import { type Answer, stubService } from "../../service/testing";
+import { useSessionStore } from "../../session";
 import { useToastStore } from "../../toast/ToastStore";
 import { manualSync, SYNC_TIMEOUT_MS, useManualSyncStore } from "./manualSync";
 

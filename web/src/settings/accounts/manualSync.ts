@@ -4,8 +4,9 @@
 import { create } from "zustand";
 
 import { call, type MailProvider, type MailSyncResponse } from "../../engine";
-import { ServiceError, serviceRequest } from "../../service/request";
-import { useSessionStore } from "../../session/SessionStore";
+import { readFolderCounts, syncMail } from "../../service/api";
+import { ServiceError } from "../../service/request";
+import { useSessionStore } from "../../session";
 import { toasts } from "../../toast/ToastStore";
 
 const STARTED_MS = 2200;
@@ -35,7 +36,7 @@ async function resultText(provider: MailProvider, response: MailSyncResponse) {
   const first = call("accounts.syncResult", { provider, response });
   if (!first.needsFolderCounts) return first;
   try {
-    const counts = await serviceRequest(`/mail/debug/folder-counts?provider=${provider}`);
+    const counts = await readFolderCounts(provider);
     return call("accounts.syncResult", { provider, response, folderCounts: counts });
   } catch {
     return call("accounts.syncResult", { provider, response, folderCountsFailed: true });
@@ -52,10 +53,7 @@ export async function manualSync(provider: MailProvider): Promise<void> {
   try {
     let response: MailSyncResponse;
     try {
-      response = await serviceRequest<MailSyncResponse>(`/mail/sync/${provider}`, {
-        method: "POST",
-        signal: controller.signal,
-      });
+      response = await syncMail(provider, controller.signal);
     } finally {
       clearTimeout(timer);
     }

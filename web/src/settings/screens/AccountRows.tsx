@@ -2,7 +2,7 @@
 
 import { accentSwatches, type Account, call, mailConnection } from "../../engine";
 import { useT } from "../../i18n";
-import { useSessionStore } from "../../session/SessionStore";
+import { useSessionStore } from "../../session";
 import { accountsStore, useAccounts } from "../accounts/AccountsStore";
 import { SwatchPicker } from "./SwatchPicker";
 

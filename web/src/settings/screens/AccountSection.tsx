@@ -4,9 +4,7 @@
 import { type FormEvent, useId, useState } from "react";
 
 import { useT } from "../../i18n";
-import { useSessionStore } from "../../session/SessionStore";
-import { setPassword } from "../../session/setPassword";
-import { PasswordField } from "../../session/signin/PasswordField";
+import { PasswordField, setPassword, useSessionStore } from "../../session";
 import { settingsStore, useSettings } from "../SettingsStore";
 
 function TextRow({

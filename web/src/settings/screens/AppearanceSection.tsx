@@ -3,13 +3,13 @@
 import { useId } from "react";
 
 import { accentSwatches, type Density, type ThemeSetting } from "../../engine";
-import { type Locale, setLocale, useLocale, useT } from "../../i18n";
+import { type Locale, setLocale, type TextKey, useLocale, useT } from "../../i18n";
 import { settingsStore, useSettings } from "../SettingsStore";
 import { SwatchPicker } from "./SwatchPicker";
 
 interface Choice<V extends string> {
   value: V;
-  labelKey: string;
+  labelKey: TextKey;
 }
 
 const THEMES: Choice<ThemeSetting>[] = [
@@ -36,8 +36,8 @@ function Segmented<V extends string>({
   value,
   onChange,
 }: {
-  labelKey: string;
-  descKey: string;
+  labelKey: TextKey;
+  descKey: TextKey;
   choices: readonly Choice<V>[];
   value: V;
   onChange: (value: V) => void;

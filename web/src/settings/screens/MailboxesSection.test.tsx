@@ -6,9 +6,9 @@ import { act } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { initEngineForTests } from "../../engine/testing";
-import { useSessionStore } from "../../session/SessionStore";
-import { deferred, stubService } from "../../session/stubService";
-import type { Connection } from "../../session/types";
+import type { Connection } from "../../service/records";
+import { deferred, stubService } from "../../service/testing";
+import { useSessionStore } from "../../session";
 import { cleanup, click, render } from "../../ui/renderForTest";
 import { accountsStore, resetAccountsStoreForTest } from "../accounts/AccountsStore";
 import { runAccountSync } from "../accounts/accountSync";
@@ -33,11 +33,10 @@ const button = (root: HTMLElement, name: string) =>
 
 async function show(connections: Connection[]) {
   const service = stubService();
-  service.on("GET /auth/oauth-status", { body: { gmail: true, outlook: false } });
   service.on("GET /auth/connections", { body: { items: connections } });
   useSessionStore.setState({ status: "authenticated", connections, connectionsLoaded: true });
   runAccountSync(connections);
-  const root = render(<MailboxesSection />);
+  const root = render(<MailboxesSection addMailbox={null} />);
   await act(() => new Promise((done) => setTimeout(done, 0)));
   return { root, service };
 }
@@ -72,7 +71,7 @@ describe("MailboxesSection", () => {
     });
 
     expect(service.calls.map((c) => c.route)).toEqual(
-      expect.arrayContaining(["GET /auth/oauth-status", "GET /auth/connections"]),
+      expect.arrayContaining(["GET /auth/connections"]),
     );
     expect(texts(root, ".settings-row__text span")).toEqual([
       expect.stringMatching(/^gmail — anne@gmail\.com · laatste sync \d\d-\d\d-2026,? \d\d:\d\d$/),

@@ -1,18 +1,16 @@
 // Settings → Mailboxen: the service's mailbox connections (add, disconnect, fetch now) and the
 // client's accounts.
 
-import { useEffect, useState } from "react";
+import { type ReactNode, useEffect } from "react";
 
 import type { MailProvider } from "../../engine";
 import { useT } from "../../i18n";
-import { type OauthAvailability, readOauthAvailability } from "../../onboarding/oauth";
-import { useSessionStore } from "../../session/SessionStore";
-import type { Connection } from "../../session/types";
+import type { Connection } from "../../service/records";
+import { useSessionStore } from "../../session";
 import { useConfirm } from "../../ui/ConfirmDialog";
 import { disconnectMailbox } from "../accounts/disconnect";
 import { manualSync, useManualSyncRunning } from "../accounts/manualSync";
 import { AccountRows } from "./AccountRows";
-import { AddMailbox } from "./AddMailbox";
 
 const syncedAt = new Intl.DateTimeFormat("nl-NL", { dateStyle: "short", timeStyle: "short" });
 
@@ -31,6 +29,7 @@ function ConnectionRow({
   connection: Connection;
   onDisconnect: (connection: Connection & { id: string }) => void;
 }) {
+  const t = useT();
   const { id } = connection;
   return (
     <li className="settings-row">
@@ -45,7 +44,7 @@ function ConnectionRow({
             className="settings-button settings-button--danger"
             onClick={() => onDisconnect({ ...connection, id })}
           >
-            {" Loskoppelen"}
+            {t("settings.mailboxes.disconnect")}
           </button>
         </div>
       )}
@@ -54,8 +53,9 @@ function ConnectionRow({
 }
 
 function SyncButton({ provider, enabled }: { provider: MailProvider; enabled: boolean }) {
+  const t = useT();
   const running = useManualSyncRunning(provider);
-  const label = provider === "gmail" ? " Sync Gmail" : " Sync Outlook";
+  const label = t("settings.mailboxes.sync", { name: provider === "gmail" ? "Gmail" : "Outlook" });
   return (
     <button
       type="button"
@@ -70,26 +70,19 @@ function SyncButton({ provider, enabled }: { provider: MailProvider; enabled: bo
   );
 }
 
-export function MailboxesSection() {
+/** `addMailbox` is the control that connects another mailbox (the connect flow's own). */
+export function MailboxesSection({ addMailbox }: { addMailbox: ReactNode }) {
   const t = useT();
   const connections = useSessionStore((s) => s.connections);
-  const [availability, setAvailability] = useState<OauthAvailability | null>(null);
   const { confirm, dialog } = useConfirm();
 
   useEffect(() => {
-    let current = true;
-    void readOauthAvailability().then((found) => {
-      if (current) setAvailability(found);
-    });
     void useSessionStore.getState().refreshConnections();
-    return () => {
-      current = false;
-    };
   }, []);
 
   const disconnect = (connection: Connection & { id: string }) => {
     void disconnectMailbox(connection, (message) =>
-      confirm({ message, confirmLabel: "Loskoppelen", destructive: true }),
+      confirm({ message, confirmLabel: t("settings.mailboxes.disconnect"), destructive: true }),
     );
   };
 
@@ -104,19 +97,19 @@ export function MailboxesSection() {
 
       <section className="settings-group" aria-labelledby="mailboxes-oauth">
         <h3 id="mailboxes-oauth">{t("settings.mailboxes.connected")}</h3>
-        <AddMailbox availability={availability} />
+        {addMailbox}
         {connections.length === 0 ? (
           <>
             <ul className="settings-rows">
               <li className="settings-row">
                 <div className="settings-row__text">
-                  <strong>Nog geen gekoppelde mailbox</strong>
-                  <span>Open hierboven met + en log in bij Gmail of Outlook.</span>
+                  <strong>{t("settings.mailboxes.none")}</strong>
+                  <span>{t("settings.mailboxes.noneHint")}</span>
                 </div>
               </li>
             </ul>
             <p className="settings-status" role="status">
-              Geen actieve OAuth-koppelingen
+              {t("settings.mailboxes.noConnections")}
             </p>
           </>
         ) : (
@@ -133,7 +126,7 @@ export function MailboxesSection() {
       </section>
 
       <section className="settings-group" aria-labelledby="mailboxes-manual">
-        <h3 id="mailboxes-manual">Handmatig ophalen</h3>
+        <h3 id="mailboxes-manual">{t("settings.mailboxes.manual")}</h3>
         <div className="settings-actions">
           <SyncButton provider="gmail" enabled={has("gmail")} />
           <SyncButton provider="outlook" enabled={has("outlook")} />

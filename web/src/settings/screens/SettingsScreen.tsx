@@ -2,30 +2,34 @@
 
 import "./settings.css";
 
-import { type KeyboardEvent, useRef } from "react";
+import { type KeyboardEvent, type ReactNode, useRef } from "react";
 
-import { useUiStore } from "../../app/navigation/UiStore";
 import { useT } from "../../i18n";
 import { AccountSection } from "./AccountSection";
 import { AppearanceSection } from "./AppearanceSection";
 import { MailboxesSection } from "./MailboxesSection";
 import { isSettingsSectionId, SETTINGS_SECTIONS, type SettingsSectionId } from "./sections";
+import { showSettingsSection, useSettingsSection } from "./sectionStore";
 
-function SectionBody({ id }: { id: SettingsSectionId }) {
+export interface SettingsSlots {
+  /** The control that connects another mailbox, shown in the mailbox section. */
+  addMailbox: ReactNode;
+}
+
+function SectionBody({ id, slots }: { id: SettingsSectionId; slots: SettingsSlots }) {
   switch (id) {
     case "account":
       return <AccountSection />;
     case "mailboxes":
-      return <MailboxesSection />;
+      return <MailboxesSection addMailbox={slots.addMailbox} />;
     case "appearance":
       return <AppearanceSection />;
   }
 }
 
-export function SettingsScreen() {
+export function SettingsScreen(slots: SettingsSlots) {
   const t = useT();
-  const stored = useUiStore((s) => s.settingsSection);
-  const openSettings = useUiStore((s) => s.openSettings);
+  const stored = useSettingsSection((s) => s.section);
   // An id that names no section shows the first, the account.
   const selected: SettingsSectionId = isSettingsSectionId(stored) ? stored : "account";
   const list = useRef<HTMLUListElement>(null);
@@ -53,7 +57,7 @@ export function SettingsScreen() {
                   type="button"
                   className="nav-list__item"
                   aria-current={selected === id ? "page" : undefined}
-                  onClick={() => openSettings(id)}
+                  onClick={() => showSettingsSection(id)}
                 >
                   {t(labelKey)}
                 </button>
@@ -63,7 +67,7 @@ export function SettingsScreen() {
         </nav>
       </aside>
       <div className="settings__content">
-        <SectionBody id={selected} />
+        <SectionBody id={selected} slots={slots} />
       </div>
     </div>
   );

@@ -4,7 +4,6 @@ import { IDBFactory } from "fake-indexeddb";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { initEngineForTests } from "../../engine/testing";
-import { resetSettingsStoreForTest, settingsStore } from "../../settings/SettingsStore";
 import { closeCacheDatabaseForTest, readRecord, writeRecord } from "./database";
 import { forgetPersistedQueries, persistQueryCache, restoreQueryCache } from "./persist";
 import { createQueryClient } from "./queryClient";
@@ -36,13 +35,12 @@ afterEach(() => {
   stop();
   client.clear();
   closeCacheDatabaseForTest();
-  resetSettingsStoreForTest();
   vi.useRealTimers();
   vi.unstubAllGlobals();
 });
 
-function watch(): void {
-  stop = persistQueryCache(client);
+function watch(keepSummaries: () => boolean = () => true): void {
+  stop = persistQueryCache(client, { keepSummaries });
 }
 
 /** Lets the scheduled save run and its write finish. */
@@ -94,11 +92,17 @@ describe("persistQueryCache", () => {
   });
 
   it.each([
-    { days: 0, kinds: ["thread"] },
-    { days: 7, kinds: ["thread", "ai"] },
-  ])("with summaries kept $days days writes $kinds", async ({ days, kinds }) => {
-    settingsStore().getState().setPrivacy({ cacheSummariesDays: days });
-    watch();
+    { policy: "keep", keep: () => true, kinds: ["thread", "ai"] },
+    { policy: "do not keep", keep: () => false, kinds: ["thread"] },
+    {
+      policy: "cannot be read",
+      keep: () => {
+        throw new Error("no settings");
+      },
+      kinds: ["thread"],
+    },
+  ])("when summaries $policy, writes $kinds", async ({ keep, kinds }) => {
+    watch(keep);
     client.setQueryData(["thread", "t1"], { id: "t1" });
     client.setQueryData(["ai", "summary", "t1"], { text: "Kort verslag" });
 

@@ -5,7 +5,7 @@
 import type { Query, QueryCacheNotifyEvent, QueryClient, QueryKey } from "@tanstack/react-query";
 
 import { call, queryCache } from "../../engine";
-import { settingsStore } from "../../settings/SettingsStore";
+import type { QueryKind } from "../../service/queryKeys";
 import { deleteRecord, readRecord, writeRecord } from "./database";
 
 interface CacheRecord {
@@ -17,21 +17,25 @@ interface CacheRecord {
 // A restore that was started before the stored record was forgotten must not bring it back.
 let generation = 0;
 
-/** Kinds kept off the disk: assistant summaries while the user keeps them for 0 days. */
-function excludedKinds(): string[] {
+export interface DiskPolicy {
+  /** False keeps assistant summaries off the disk (the user keeps them for 0 days). */
+  keepSummaries: () => boolean;
+}
+
+function excludedKinds(policy: DiskPolicy): QueryKind[] {
   try {
-    return settingsStore().getState().privacy.cacheSummariesDays === 0 ? ["ai"] : [];
+    return policy.keepSummaries() ? [] : ["ai"];
   } catch {
-    // Settings that cannot be read: keep the summaries off the disk rather than on it.
+    // A policy that cannot be read: keep the summaries off the disk rather than on it.
     return ["ai"];
   }
 }
 
-function recordOf(client: QueryClient): CacheRecord {
+function recordOf(client: QueryClient, policy: DiskPolicy): CacheRecord {
   const queries: Query[] = client.getQueryCache().getAll();
   const { indexes } = call("queryCache.select", {
     queries: queries.map((query) => ({ key: query.queryKey, status: query.state.status })),
-    excludeKinds: excludedKinds(),
+    excludeKinds: excludedKinds(policy),
   });
   return {
     ts: Date.now(),
@@ -43,9 +47,9 @@ function recordOf(client: QueryClient): CacheRecord {
   };
 }
 
-async function save(client: QueryClient): Promise<void> {
+async function save(client: QueryClient, policy: DiskPolicy): Promise<void> {
   try {
-    await writeRecord(queryCache.key, recordOf(client));
+    await writeRecord(queryCache.key, recordOf(client, policy));
   } catch (error) {
     console.warn("[tarvel] querycache bewaren faalde", error);
   }
@@ -58,14 +62,14 @@ const CHANGES = new Set<QueryCacheNotifyEvent["type"]>(["added", "removed", "upd
  * Saves the cache 1 s after the first change that follows a save (later changes do not move
  * the save). Returns the function that stops watching.
  */
-export function persistQueryCache(client: QueryClient): () => void {
+export function persistQueryCache(client: QueryClient, policy: DiskPolicy): () => void {
   const { saveDelayMs } = queryCache;
   let timer: ReturnType<typeof setTimeout> | null = null;
   const unsubscribe = client.getQueryCache().subscribe((event) => {
     if (timer !== null || !CHANGES.has(event.type)) return;
     timer = setTimeout(() => {
       timer = null;
-      void save(client);
+      void save(client, policy);
     }, saveDelayMs);
   });
   return () => {

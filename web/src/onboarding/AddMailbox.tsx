@@ -1,26 +1,45 @@
 // "Mailbox toevoegen": choose Google or Microsoft, then the same connect flow as onboarding
 // (history window first, then the OAuth round trip).
 
+import "./addMailbox.css";
+
 import { useEffect, useId, useRef, useState } from "react";
 
-import { useUiStore } from "../../app/navigation/UiStore";
-import type { MailProvider } from "../../engine";
-import { useT } from "../../i18n";
-import { connectMailbox, type OauthAvailability, PROVIDER_NAME } from "../../onboarding/oauth";
-import { SyncWindowDialog } from "../../onboarding/SyncWindowDialog";
+import type { MailProvider } from "../engine";
+import { type TextKey, useT } from "../i18n";
+import { useConnectStore } from "./connectStore";
+import {
+  connectMailbox,
+  type OauthAvailability,
+  PROVIDER_NAME,
+  readOauthAvailability,
+} from "./oauth";
+import { SyncWindowDialog } from "./SyncWindowDialog";
 
-const CHOICES: { provider: MailProvider; subKey: string }[] = [
+const CHOICES: { provider: MailProvider; subKey: TextKey }[] = [
   { provider: "gmail", subKey: "onboarding.gate.gmailAcc" },
   { provider: "outlook", subKey: "onboarding.gate.outlookAcc" },
 ];
 
-export function AddMailbox({ availability }: { availability: OauthAvailability | null }) {
+/** The control that adds a mailbox; asks the service which providers it is configured for. */
+export function AddMailbox() {
   const t = useT();
   const menuId = useId();
-  const handoff = useUiStore((s) => s.oauthHandoff);
+  const handoff = useConnectStore((s) => s.oauthHandoff);
+  const [availability, setAvailability] = useState<OauthAvailability | null>(null);
   const [open, setOpen] = useState(false);
   const [choosing, setChoosing] = useState<MailProvider | null>(null);
   const root = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    let current = true;
+    void readOauthAvailability().then((found) => {
+      if (current) setAvailability(found);
+    });
+    return () => {
+      current = false;
+    };
+  }, []);
 
   useEffect(() => {
     if (!open) return;

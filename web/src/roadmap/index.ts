@@ -1,0 +1,2 @@
+export { openRoadmap } from "./roadmapStore";
+export { RoadmapWindow } from "./RoadmapWindow";

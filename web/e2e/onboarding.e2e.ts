@@ -51,12 +51,10 @@ describe("onboarding", () => {
     await page.getByRole("button", { name: "Account aanmaken" }).click();
 
     await page.getByRole("heading", { name: "Welkom, Sanne!" }).waitFor({ timeout: 10_000 });
-    await page.getByPlaceholder("Minimaal 8 tekens (overslaan kan)").fill("kort");
-    await page.getByRole("button", { name: "Aan de slag, mailbox koppelen →" }).click();
-    await page
-      .getByText("Een wachtwoord moet minimaal 8 tekens zijn (of laat het leeg).")
-      .waitFor();
-    await page.getByPlaceholder("Minimaal 8 tekens (overslaan kan)").fill("");
+    // Registered with a password: the welcome asks for none.
+    await expect(page.getByPlaceholder("Minimaal 8 tekens (overslaan kan)").count()).resolves.toBe(
+      0,
+    );
     await saveScreenshot(page, "onboarding-welcome");
     await page.getByRole("button", { name: "Aan de slag, mailbox koppelen →" }).click();
 

@@ -57,10 +57,14 @@ export function WelcomeScreen({ onDone }: { onDone: () => void }) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const name = welcomeName(user?.displayName, user?.email);
+  // Who registered with a password already has one; changing it asks for the current one and
+  // belongs in Settings → Account.
+  const asksPassword = user?.hasPassword !== true;
   const toggleVisible = () => setVisible((shown) => !shown);
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
+    if (!asksPassword) return onDone();
     const check = checkWelcomePassword(password, confirmation);
     if (check === "tooShort") return setError(t("welcome.errorMin8"));
     if (check === "mismatch") return setError(t("welcome.errorMismatch"));
@@ -85,37 +89,39 @@ export function WelcomeScreen({ onDone }: { onDone: () => void }) {
           <LanguageToggle />
         </div>
         <h1>{name === "" ? t("welcome.title") : t("welcome.titleNamed", { name })}</h1>
-        <div className="welcome__fields">
-          <PasswordField
-            id="welcome-password"
-            label={
-              <>
-                {t("welcome.passwordLabel")} <small>({t("welcome.passwordHint")})</small>
-              </>
-            }
-            autoComplete="new-password"
-            placeholder={t("welcome.passwordPlaceholder")}
-            value={password}
-            onChange={setPassword}
-            visible={visible}
-            onToggleVisible={toggleVisible}
-            // Keyboard users have no other way to reveal on this form, so the eye takes a Tab stop.
-            toggle="tab-stop"
-            disabled={busy}
-          />
-          <PasswordField
-            id="welcome-confirm"
-            label={t("welcome.confirmLabel")}
-            autoComplete="new-password"
-            placeholder={t("welcome.confirmPlaceholder")}
-            value={confirmation}
-            onChange={setConfirmation}
-            visible={visible}
-            onToggleVisible={toggleVisible}
-            toggle="none"
-            disabled={busy}
-          />
-        </div>
+        {asksPassword && (
+          <div className="welcome__fields">
+            <PasswordField
+              id="welcome-password"
+              label={
+                <>
+                  {t("welcome.passwordLabel")} <small>({t("welcome.passwordHint")})</small>
+                </>
+              }
+              autoComplete="new-password"
+              placeholder={t("welcome.passwordPlaceholder")}
+              value={password}
+              onChange={setPassword}
+              visible={visible}
+              onToggleVisible={toggleVisible}
+              // Keyboard users have no other way to reveal on this form, so the eye takes a Tab stop.
+              toggle="tab-stop"
+              disabled={busy}
+            />
+            <PasswordField
+              id="welcome-confirm"
+              label={t("welcome.confirmLabel")}
+              autoComplete="new-password"
+              placeholder={t("welcome.confirmPlaceholder")}
+              value={confirmation}
+              onChange={setConfirmation}
+              visible={visible}
+              onToggleVisible={toggleVisible}
+              toggle="none"
+              disabled={busy}
+            />
+          </div>
+        )}
         {error !== null && (
           <p className="shell-error" role="alert">
             {error}
@@ -124,7 +130,7 @@ export function WelcomeScreen({ onDone }: { onDone: () => void }) {
         <button type="submit" className="button button--block" disabled={busy}>
           {busy ? t("welcome.busy") : t("welcome.cta")}
         </button>
-        <p className="shell-fineprint">{t("welcome.fineprint")}</p>
+        {asksPassword && <p className="shell-fineprint">{t("welcome.fineprint")}</p>}
       </form>
     </main>
   );

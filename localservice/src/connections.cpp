@@ -109,13 +109,15 @@ std::string ConnectionStore::connect(std::int64_t userId, const std::string& pro
             id, userId, provider, email, isoTime(now))
           .run();
     }
+    std::int64_t messages =
+        seeder_ ? seeder_(db, {id, provider, email, displayName, months, now}) : sampleMessages(months);
     db.prepare(
           "UPDATE connections SET display_name = ?, has_calendar_scope = 1, months = ?, "
           "sync_started_ms = ?, sync_duration_ms = ?, sync_messages = ?, sync_failure = ?, "
           "reported_messages = 0, last_synced_at = NULL, initial_sync_completed_at = NULL, "
           "initial_sync_messages_done = NULL, initial_sync_messages_total = NULL "
           "WHERE id = ?",
-          displayName, months, now, settings_.durationMs, sampleMessages(months),
+          displayName, months, now, settings_.durationMs, messages,
           failureName(settings_.failure), id)
         .run();
     advance(db, userId, now);
@@ -216,10 +218,12 @@ std::vector<ImportedMail> ConnectionStore::imported(std::int64_t userId,
     advance(db, userId, clock_.nowMs());
     std::vector<ImportedMail> out;
     auto rows = db.prepare(
-        "SELECT id, provider, email, COALESCE(initial_sync_messages_done, 0) FROM connections "
+        "SELECT id, provider, email, COALESCE(initial_sync_messages_done, 0), "
+        "COALESCE(sync_messages, 0) FROM connections "
         "WHERE user_id = ? AND (? IS NULL OR provider = ?) ORDER BY created_at, id",
         userId, provider, provider);
-    while (rows.step()) out.push_back({rows.text(0), rows.text(1), rows.text(2), rows.integer(3)});
+    while (rows.step())
+      out.push_back({rows.text(0), rows.text(1), rows.text(2), rows.integer(3), rows.integer(4)});
     return out;
   });
 }

@@ -124,6 +124,12 @@ class MailStore {
   std::vector<std::pair<std::string, std::string>> labels(std::int64_t userId);  // (conn, path)
   void createLabel(const std::string& connectionId, const std::string& path);
 
+  // The mailbox watch of a connection: when it ends, or nothing when none runs.
+  std::optional<std::string> watchExpiry(const std::string& connectionId);
+  void setWatch(const std::string& connectionId, const std::optional<std::string>& expiresAt);
+  // Every connection that has mail, with its user, for mail arriving on a timer.
+  std::vector<std::pair<std::int64_t, OwnedConnection>> mailboxes();
+
   // The most recent thread of a connection that the user sent mail in, for replies that arrive.
   std::optional<std::pair<std::string, std::string>> latestSentThread(const std::string& connectionId);
 

@@ -167,3 +167,42 @@ Message MailStore::deliver(const SampleOwner&, const SampleThread& arrived) {
 }
 
 }  // namespace tarvel::ls::mail
+
+namespace tarvel::ls::mail {
+
+std::optional<std::string> MailStore::watchExpiry(const std::string& connectionId) {
+  return db_.read([&](Database& db) -> std::optional<std::string> {
+    auto row = db.prepare("SELECT expires_at FROM mail_watches WHERE connection_id = ? AND expires_at > ?",
+                          connectionId, isoTime(clock_.nowMs()));
+    if (!row.step()) return std::nullopt;
+    return row.text(0);
+  });
+}
+
+void MailStore::setWatch(const std::string& connectionId,
+                         const std::optional<std::string>& expiresAt) {
+  db_.write([&](Database& db) {
+    if (expiresAt) {
+      db.prepare("INSERT INTO mail_watches (connection_id, expires_at) VALUES (?, ?) ON "
+                 "CONFLICT(connection_id) DO UPDATE SET expires_at = excluded.expires_at",
+                 connectionId, *expiresAt)
+          .run();
+    } else {
+      db.prepare("DELETE FROM mail_watches WHERE connection_id = ?", connectionId).run();
+    }
+  });
+}
+
+std::vector<std::pair<std::int64_t, OwnedConnection>> MailStore::mailboxes() {
+  return db_.read([&](Database& db) {
+    std::vector<std::pair<std::int64_t, OwnedConnection>> out;
+    auto rows = db.prepare(
+        "SELECT c.user_id, c.id, c.provider, c.email, c.display_name FROM connections c WHERE "
+        "EXISTS (SELECT 1 FROM mail_threads t WHERE t.connection_id = c.id) ORDER BY c.created_at, c.id");
+    while (rows.step())
+      out.push_back({rows.integer(0), {rows.text(1), rows.text(2), rows.text(3), rows.optionalText(4)}});
+    return out;
+  });
+}
+
+}  // namespace tarvel::ls::mail

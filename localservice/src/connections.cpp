@@ -44,6 +44,15 @@ MailboxConnection connectionFrom(const Statement& row) {
   return c;
 }
 
+// The mailbox's threads in proportion to the first `messages` of its import.
+std::int64_t threadsAmong(Database& db, const std::string& connectionId, std::int64_t messages) {
+  auto row = db.prepare("SELECT (SELECT COUNT(*) FROM mail_threads WHERE connection_id = ?), "
+                        "COALESCE(sync_messages, 0) FROM connections WHERE id = ?",
+                        connectionId, connectionId);
+  if (!row.step() || row.integer(1) <= 0) return sampleThreads(messages);
+  return row.integer(0) * messages / row.integer(1);
+}
+
 constexpr const char* kConnectionColumns =
     "SELECT id, provider, email, display_name, last_synced_at, initial_sync_completed_at, "
     "initial_sync_messages_done, initial_sync_messages_total, has_calendar_scope, "
@@ -188,7 +197,7 @@ std::optional<SyncReport> ConnectionStore::sync(std::int64_t userId, const std::
       bool finished = c.initialSyncCompletedAt.has_value() || !row.planned;
       if (done > row.reported) {
         report.mailsUpserted += done - row.reported;
-        report.threadsUpserted += sampleThreads(done) - sampleThreads(row.reported);
+        report.threadsUpserted += threadsAmong(db, c.id, done) - threadsAmong(db, c.id, row.reported);
       }
       db.prepare("UPDATE connections SET reported_messages = ? WHERE id = ?", done, c.id).run();
       if (finished) {

@@ -42,7 +42,8 @@ std::string plainText(std::string_view html) {
 }  // namespace
 
 Body withFooter(std::string_view html, std::string_view text) {
-  Body body{std::string(html), text.empty() ? plainText(html) : std::string(text)};
+  Body body{std::string(html),
+            std::string(text::trim(text.empty() ? plainText(html) : std::string(text)))};
   // A body that carries the footer already (a reply, a resend) does not get a second one.
   if (!contains(html, kFooterMarker) && !contains(html, kFooterText)) {
     // A text-only mail keeps its words in the HTML part, which readers show first.

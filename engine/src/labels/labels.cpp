@@ -183,11 +183,13 @@ json migrate(const json& state, int version) {
     labels.push_back(l);
   }
   json collapsed = json::object();
-  for (const auto& [path, flag] : objectAt("collapsedNodes").items()) {
+  const json storedCollapsed = objectAt("collapsedNodes");
+  const json storedColors = objectAt("customColors");
+  for (const auto& [path, flag] : storedCollapsed.items()) {
     if (flag == true) collapsed[path] = true;
   }
   json colors = json::object();
-  for (const auto& [path, c] : objectAt("customColors").items()) {
+  for (const auto& [path, c] : storedColors.items()) {
     if (hexColor(c)) colors[path] = c;
   }
   return {{"labels", sortedUnique(std::move(labels))},

@@ -1,5 +1,6 @@
-// Engine figures for `make bench`: thread summaries, id parsing, and whole calls through the JSON
-// bridge as the interface makes them (account sync, query-cache selection, an import round).
+// Engine figures for `make bench`: thread summaries, id parsing, the demo mailbox, and whole calls
+// through the JSON bridge as the interface makes them (account sync, query-cache selection, an
+// import round, the demo provider's operations).
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "tarvel/bridge/registry.hpp"
+#include "tarvel/demo/mailbox.hpp"
 #include "tarvel/mail/ids.hpp"
 #include "tarvel/mail/thread_summary.hpp"
 #include "tarvel/time/iso.hpp"
@@ -183,5 +185,41 @@ void BM_ImportRoundThroughBridge(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(registry.call("import.round", args));
 }
 BENCHMARK(BM_ImportRoundThroughBridge);
+
+// The demo mailbox: building the data set (36 messages, 34 summaries), and the calls the demo
+// provider makes with the whole state as JSON text in and out.
+constexpr std::int64_t kDemoNow = 1'797'332'400'000LL;
+
+void BM_DemoMailboxBuild(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(tarvel::demo::load(kDemoNow));
+}
+BENCHMARK(BM_DemoMailboxBuild)->Unit(benchmark::kMicrosecond);
+
+void BM_DemoMailboxBuildThroughBridge(benchmark::State& state) {
+  const std::string args = nlohmann::json{{"now", kDemoNow}}.dump();
+  const auto& registry = tarvel::bridge::engineRegistry();
+  for (auto _ : state) benchmark::DoNotOptimize(registry.call("demo.load", args));
+}
+BENCHMARK(BM_DemoMailboxBuildThroughBridge)->Unit(benchmark::kMicrosecond);
+
+nlohmann::json demoState() {
+  return nlohmann::json::parse(
+      tarvel::bridge::engineRegistry().call("demo.load", nlohmann::json{{"now", kDemoNow}}.dump()));
+}
+
+void BM_DemoInboxPageThroughBridge(benchmark::State& state) {
+  const std::string args = nlohmann::json{{"state", demoState()}, {"folder", "inbox"}}.dump();
+  const auto& registry = tarvel::bridge::engineRegistry();
+  for (auto _ : state) benchmark::DoNotOptimize(registry.call("demo.threads", args));
+}
+BENCHMARK(BM_DemoInboxPageThroughBridge)->Unit(benchmark::kMicrosecond);
+
+void BM_DemoMarkReadThroughBridge(benchmark::State& state) {
+  const std::string args =
+      nlohmann::json{{"state", demoState()}, {"id", "m-029"}, {"read", true}}.dump();
+  const auto& registry = tarvel::bridge::engineRegistry();
+  for (auto _ : state) benchmark::DoNotOptimize(registry.call("demo.markRead", args));
+}
+BENCHMARK(BM_DemoMarkReadThroughBridge)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 namespace tarvel::demo::detail {
 
+// A string field of a record, empty when absent.
+std::string_view text(const nlohmann::json& record, const char* field);
 nlohmann::json user();
 bool fromUser(const nlohmann::json& message);
 // The text as one paragraph, its line breaks as <br>; the text is escaped.

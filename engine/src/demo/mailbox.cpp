@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <unordered_map>
 
 #include "../mail/codec.hpp"
 #include "detail.hpp"
@@ -12,7 +13,8 @@ namespace {
 using nlohmann::json;
 
 json* findById(std::vector<json>& list, std::string_view id) {
-  auto it = std::find_if(list.begin(), list.end(), [&](const json& r) { return r["id"] == id; });
+  auto it = std::find_if(list.begin(), list.end(),
+                         [&](const json& r) { return detail::text(r, "id") == id; });
   return it == list.end() ? nullptr : &*it;
 }
 const json* findById(const std::vector<json>& list, std::string_view id) {
@@ -28,22 +30,31 @@ bool hasLabel(const json& labels, std::string_view label) {
                                           [&](const json& l) { return l == label; });
 }
 
-// Which folders a thread is listed in follows its latest message; a thread only the user wrote
-// is sent mail, not inbox mail.
-bool inFolder(const Mailbox& box, const json& thread, std::string_view folder) {
-  const std::string status = thread.value("latestStatus", "");
-  const bool draft = hasLabel(thread.value("latestLabels", json::array()), "draft");
+struct Authors {
   bool anyFromUser = false;
   bool allFromUser = true;
+};
+
+// Who wrote each thread's messages, by thread id.
+std::unordered_map<std::string_view, Authors> authors(const Mailbox& box) {
+  std::unordered_map<std::string_view, Authors> out;
   for (const auto& m : box.messages) {
-    if (m["threadId"] != thread["id"]) continue;
+    Authors& a = out[detail::text(m, "threadId")];
     const bool mine = detail::fromUser(m);
-    anyFromUser = anyFromUser || mine;
-    allFromUser = allFromUser && mine;
+    a.anyFromUser = a.anyFromUser || mine;
+    a.allFromUser = a.allFromUser && mine;
   }
-  if (folder == "inbox") return (status == "unread" || status == "read") && !draft && !allFromUser;
+  return out;
+}
+
+// Which folders a thread is listed in follows its latest message; a thread only the user wrote
+// is sent mail, not inbox mail.
+bool inFolder(const json& thread, const Authors& a, std::string_view folder) {
+  const std::string_view status = detail::text(thread, "latestStatus");
+  const bool draft = hasLabel(thread.value("latestLabels", json::array()), "draft");
+  if (folder == "inbox") return (status == "unread" || status == "read") && !draft && !a.allFromUser;
   if (folder == "drafts") return draft;
-  if (folder == "sent") return !draft && anyFromUser;
+  if (folder == "sent") return !draft && a.anyFromUser;
   if (folder == "archive") return status == "archived";
   if (folder == "trash") return status == "trashed";
   if (folder == "spam") return status == "spam";
@@ -62,10 +73,12 @@ std::string freeId(const std::vector<json>& list, std::string base) {
 }  // namespace
 
 std::vector<json> threadsIn(const Mailbox& box, std::string_view folder, std::size_t limit) {
+  const auto byThread = authors(box);
   std::vector<json> out;
   for (const auto& t : box.threads) {
     if (out.size() >= limit) break;
-    if (inFolder(box, t, folder)) out.push_back(t);
+    auto a = byThread.find(detail::text(t, "id"));
+    if (inFolder(t, a == byThread.end() ? Authors{} : a->second, folder)) out.push_back(t);
   }
   return out;
 }
@@ -127,7 +140,7 @@ Result<Change> markRead(Mailbox box, std::string_view mailId, bool read) {
 Result<Change> move(Mailbox box, std::string_view threadId, Move to) {
   if (findById(box.threads, threadId) == nullptr) return notFound("Thread", threadId);
   for (auto& m : box.messages) {
-    if (m["threadId"] != threadId) continue;
+    if (detail::text(m, "threadId") != threadId) continue;
     json& status = m["status"];
     switch (to) {
       case Move::Archive: status = "archived"; break;
@@ -164,6 +177,12 @@ Result<Change> label(Mailbox box, std::string_view mailId, const std::string& la
 }
 
 namespace detail {
+
+std::string_view text(const json& record, const char* field) {
+  auto it = record.find(field);
+  return it != record.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>())
+                                               : std::string_view();
+}
 
 json user() { return {{"email", userAddress()}, {"name", kUserName}}; }
 
@@ -214,14 +233,14 @@ void rebuildThread(Mailbox& box, std::string_view threadId, json& events) {
   std::vector<mail::Message> kept;
   std::vector<mail::Message> trashed;
   for (const auto& m : box.messages) {
-    if (m["threadId"] != threadId) continue;
+    if (text(m, "threadId") != threadId) continue;
     auto decoded = mail::detail::decodeMessage(bridge::Reader(m));
     (decoded.status == "trashed" ? trashed : kept).push_back(std::move(decoded));
   }
   // A thread trashed as a whole stays, so that the trash lists it and it can be restored.
   if (kept.empty()) kept = std::move(trashed);
   auto old = std::find_if(box.threads.begin(), box.threads.end(),
-                          [&](const json& t) { return t["id"] == threadId; });
+                          [&](const json& t) { return text(t, "id") == threadId; });
   if (kept.empty()) {
     if (old != box.threads.end()) box.threads.erase(old);
     return;

@@ -226,7 +226,8 @@ json message(std::string id, std::string threadId, json from, json to, std::stri
           {"aiSummary", nullptr},
           {"reminderId", nullptr},
           {"readReceipts", json::array()},
-          {"syncStatus", "synced"}};
+          {"syncStatus", "synced"},
+          {"messageMeta", nullptr}};
 }
 
 void rebuildThread(Mailbox& box, std::string_view threadId, json& events) {

@@ -124,7 +124,8 @@ json asMessage(const json& draft) {
           {"aiSummary", nullptr},
           {"reminderId", nullptr},
           {"readReceipts", json::array()},
-          {"syncStatus", "synced"}};
+          {"syncStatus", "synced"},
+          {"messageMeta", nullptr}};
 }
 
 std::int64_t decodedSize(std::string_view base64) {

@@ -97,7 +97,7 @@ b::Shape messageShape() {
                     {"reminderId", b::string().orNull()},
                     {"readReceipts", b::array(b::any())},
                     {"syncStatus", b::string()},
-                    b::opt("messageMeta", b::any())})
+                    {"messageMeta", b::any()}})
       .named("Message");
 }
 

@@ -75,6 +75,13 @@ TEST(Drafts, AsThreadAndAsMessage) {
   EXPECT_EQ(thread[1]["subject"], "(geen onderwerp)");
   EXPECT_EQ(thread[1]["latestFrom"], json({{"email", ""}}));
 
+  const json mixed = {d, draft("ready", "t", {{"status", "ready"}}),
+                     draft("elsewhere", "t", {{"accountId", "acc-2"}}),
+                     draft("assistant", "t", {{"source", "ai-auto-follow-up"}})};
+  json listed = call("drafts.asThreads", {{"drafts", mixed}, {"listedFor", "acc-1"}});
+  ASSERT_EQ(listed.size(), 1u) << listed.dump();
+  EXPECT_EQ(listed[0]["id"], "udraft-thr-d1");
+
   json message = call("drafts.asMessages", {{"drafts", {d}}})[0];
   EXPECT_EQ(message["id"], "udraft-mail-d1");
   EXPECT_EQ(message["threadId"], "udraft-thr-d1");

@@ -83,6 +83,11 @@ bool stored(const json& draft) {
          (status == "editing" || status == "ready" || status == "scheduled");
 }
 
+bool listedFor(const json& draft, std::string_view accountId) {
+  return draft.value("source", "") == "user" && draft.value("status", "") == "editing" &&
+         draft.value("accountId", "") == accountId;
+}
+
 json asThread(const json& draft) {
   const std::string id = draft.value("id", "");
   const json to = draft.value("to", json::array());

@@ -56,10 +56,15 @@ void registerDraftFunctions(Registry& r) {
             if (drafts::stored(d)) out.push_back(d);
           });
         });
-  r.add("drafts.asThreads", {"each draft as the thread the lists show",
-                             object({{"drafts", list}}), array(md::threadSummaryShape())},
+  r.add("drafts.asThreads",
+        {"each draft as the thread the lists show; with `listedFor` (an account id) only the "
+         "drafts the Drafts list shows for it: the user's, being edited, of that account",
+         object({{"drafts", list}, opt("listedFor", string())}), array(md::threadSummaryShape())},
         [](const Json& json) -> Result<Json> {
-          return each(json, [](const Json& d, Json& out) { out.push_back(drafts::asThread(d)); });
+          const auto account = Reader(json).optString("listedFor");
+          return each(json, [&](const Json& d, Json& out) {
+            if (!account || drafts::listedFor(d, *account)) out.push_back(drafts::asThread(d));
+          });
         });
   r.add("drafts.asMessages", {"each draft as the message the reading view shows",
                               object({{"drafts", list}}), array(md::messageShape())},

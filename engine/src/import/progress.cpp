@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 #include "tarvel/time/iso.hpp"
 #include "tarvel/time/local.hpp"

@@ -26,6 +26,9 @@ Loaded readStored(std::string_view text);
 // drafts live in memory.
 bool stored(const nlohmann::json& draft);
 
+// The Drafts list shows the user's own drafts that are being written in the account.
+bool listedFor(const nlohmann::json& draft, std::string_view accountId);
+
 nlohmann::json asThread(const nlohmann::json& draft);
 nlohmann::json asMessage(const nlohmann::json& draft);
 

@@ -152,17 +152,19 @@ BENCHMARK(BM_AccountsSyncThroughBridge)->Arg(1)->Arg(20)->Unit(benchmark::kMicro
 // queryCache.select over 700 cached queries of mixed kinds and states, as a save sends them.
 void BM_QueryCacheSelect700ThroughBridge(benchmark::State& state) {
   constexpr int kQueries = 700;
-  const std::vector<std::string> kinds = {"threads", "thread", "thread-mails", "calendar", "ai",
-                                          "search", "day-brief-narrative"};
+  const std::vector<std::string> kinds = {"threads", "thread", "thread-mails",       "calendar",
+                                          "ai",      "search", "day-brief-narrative"};
   nlohmann::json queries = nlohmann::json::array();
   for (int i = 0; i < kQueries; ++i) {
     const std::string status = i % 11 == 0 ? "error" : i % 13 == 0 ? "pending" : "success";
-    queries.push_back({{"key", {kinds[i % kinds.size()], "inbox", "conn-" + std::to_string(i % 4),
-                                {{"page", i}, {"q", "from:anna"}}}},
+    queries.push_back({{"key",
+                        {kinds[i % kinds.size()],
+                         "inbox",
+                         "conn-" + std::to_string(i % 4),
+                         {{"page", i}, {"q", "from:anna"}}}},
                        {"status", status}});
   }
-  const std::string args =
-      nlohmann::json{{"queries", queries}, {"excludeKinds", {"ai"}}}.dump();
+  const std::string args = nlohmann::json{{"queries", queries}, {"excludeKinds", {"ai"}}}.dump();
   const auto& registry = tarvel::bridge::engineRegistry();
   for (auto _ : state) benchmark::DoNotOptimize(registry.call("queryCache.select", args));
   state.SetItemsProcessed(state.iterations() * kQueries);
@@ -171,16 +173,16 @@ BENCHMARK(BM_QueryCacheSelect700ThroughBridge)->Unit(benchmark::kMicrosecond);
 
 // One poll round of the first import (every 3 s while the overlay shows).
 void BM_ImportRoundThroughBridge(benchmark::State& state) {
-  const std::string args =
-      nlohmann::json{{"tracker", {{"startedAt", 1'797'325'200'000LL},
-                                  {"lastDone", 300},
-                                  {"lastProgressAt", 1'797'325'203'000LL}}},
-                     {"connection", {{"id", "conn-1"},
-                                     {"initialSyncMessagesDone", 420},
-                                     {"initialSyncMessagesTotal", 800}}},
-                     {"provider", "gmail"},
-                     {"now", 1'797'325'206'000LL}}
-          .dump();
+  const std::string args = nlohmann::json{
+      {"tracker",
+       {{"startedAt", 1'797'325'200'000LL},
+        {"lastDone", 300},
+        {"lastProgressAt", 1'797'325'203'000LL}}},
+      {"connection",
+       {{"id", "conn-1"}, {"initialSyncMessagesDone", 420}, {"initialSyncMessagesTotal", 800}}},
+      {"provider", "gmail"},
+      {"now",
+       1'797'325'206'000LL}}.dump();
   const auto& registry = tarvel::bridge::engineRegistry();
   for (auto _ : state) benchmark::DoNotOptimize(registry.call("import.round", args));
 }

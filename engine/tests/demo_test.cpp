@@ -48,9 +48,10 @@ TEST(DemoMailbox, TheDataSet) {
   ASSERT_FALSE(state.contains("error")) << state.dump();
   EXPECT_EQ(state["messages"].size(), 36u);
   EXPECT_EQ(state["threads"].size(), 34u);
-  EXPECT_EQ(folderCounts(state), (std::map<std::string, std::size_t>{
-                                     {"inbox", 33}, {"sent", 2}, {"drafts", 0},
-                                     {"archive", 0}, {"trash", 0}, {"spam", 1}}));
+  EXPECT_EQ(
+      folderCounts(state),
+      (std::map<std::string, std::size_t>{
+          {"inbox", 33}, {"sent", 2}, {"drafts", 0}, {"archive", 0}, {"trash", 0}, {"spam", 1}}));
   EXPECT_EQ(threadOf(state, "thr-001")["mailIds"], json::array({"m-001", "m-027"}));
   EXPECT_EQ(threadOf(state, "thr-001")["subject"], "Offerteaanvraag renovatie kantoor");
   const json spam = call("demo.threads", {{"state", state}, {"folder", "spam"}});
@@ -65,7 +66,8 @@ TEST(DemoMailbox, TheDataSet) {
   // "5 days ago at 19:30" is local time.
   const json m015 = call("demo.mails", {{"state", state}, {"ids", {"m-015"}}})[0];
   EXPECT_EQ(m015["receivedAt"], "2026-12-10T18:30:00.000Z");
-  EXPECT_EQ(m015["bodyHtml"], "<p>Hee! Zin om zaterdag te komen eten? Neem gerust iemand mee. x Femke</p>");
+  EXPECT_EQ(m015["bodyHtml"],
+            "<p>Hee! Zin om zaterdag te komen eten? Neem gerust iemand mee. x Femke</p>");
 }
 
 TEST(DemoMailbox, UnknownIdsAreNotFound) {
@@ -74,8 +76,9 @@ TEST(DemoMailbox, UnknownIdsAreNotFound) {
             json({{"code", "not_found"}, {"message", "Thread thr-999 bestaat niet"}}));
   EXPECT_EQ(call("demo.mails", {{"state", state}, {"ids", {"m-001", "m-x"}}})["error"]["message"],
             "Mail m-x bestaat niet");
-  EXPECT_EQ(call("demo.markRead", {{"state", state}, {"id", "m-x"}, {"read", true}})["error"]["code"],
-            "not_found");
+  EXPECT_EQ(
+      call("demo.markRead", {{"state", state}, {"id", "m-x"}, {"read", true}})["error"]["code"],
+      "not_found");
 }
 
 TEST(DemoMailbox, SendAddsTheFooterOnceAndFilesTheMail) {
@@ -101,8 +104,11 @@ TEST(DemoMailbox, SendAddsTheFooterOnceAndFilesTheMail) {
 
   // Sending a body that already carries the footer (a resend) leaves it alone.
   json again = call("demo.send", {{"state", reply["state"]},
-                                  {"mail", {{"to", json::array()}, {"subject", "Nieuw"},
-                                            {"bodyHtml", m["bodyHtml"]}, {"bodyText", m["bodyText"]}}},
+                                  {"mail",
+                                   {{"to", json::array()},
+                                    {"subject", "Nieuw"},
+                                    {"bodyHtml", m["bodyHtml"]},
+                                    {"bodyText", m["bodyText"]}}},
                                   {"mode", "scheduled"},
                                   {"now", kNow}});
   const json& second = again["message"];
@@ -117,10 +123,12 @@ TEST(DemoMailbox, SendAddsTheFooterOnceAndFilesTheMail) {
   EXPECT_EQ(counts.at("inbox"), 33u);
 
   // A text-only mail keeps its words in the HTML part.
-  json plain = call("demo.send", {{"state", loaded()},
-                                  {"mail", {{"to", json::array()}, {"subject", "x"}, {"bodyText", "Hoi <jij>"}}},
-                                  {"now", kNow}});
-  EXPECT_TRUE(plain["message"]["bodyHtml"].get<std::string>().starts_with("<p>Hoi &lt;jij&gt;</p><table"));
+  json plain = call("demo.send",
+                    {{"state", loaded()},
+                     {"mail", {{"to", json::array()}, {"subject", "x"}, {"bodyText", "Hoi <jij>"}}},
+                     {"now", kNow}});
+  EXPECT_TRUE(
+      plain["message"]["bodyHtml"].get<std::string>().starts_with("<p>Hoi &lt;jij&gt;</p><table"));
 }
 
 TEST(DemoMailbox, MarkReadRebuildsTheThread) {
@@ -142,7 +150,8 @@ TEST(DemoMailbox, MovesAndRestore) {
     const char* to;
     const char* folder;
   };
-  for (const Row& row : std::vector<Row>{{"archive", "archive"}, {"trash", "trash"}, {"spam", "spam"}}) {
+  for (const Row& row :
+       std::vector<Row>{{"archive", "archive"}, {"trash", "trash"}, {"spam", "spam"}}) {
     SCOPED_TRACE(row.to);
     json moved = call("demo.move", {{"state", loaded()}, {"threadId", "thr-011"}, {"to", row.to}});
     ASSERT_FALSE(moved.contains("error")) << moved.dump();
@@ -152,22 +161,29 @@ TEST(DemoMailbox, MovesAndRestore) {
                                            ? std::vector<std::string>{"thr-spam-001", "thr-011"}
                                            : std::vector<std::string>{"thr-011"}));
     EXPECT_EQ(folderCounts(moved["state"]).at("inbox"), 32u);
-    json back = call("demo.move", {{"state", moved["state"]}, {"threadId", "thr-011"}, {"to", "restore"}});
+    json back =
+        call("demo.move", {{"state", moved["state"]}, {"threadId", "thr-011"}, {"to", "restore"}});
     ASSERT_FALSE(back.contains("error")) << back.dump();
     EXPECT_EQ(threadOf(back["state"], "thr-011")["latestStatus"], "read");
     EXPECT_EQ(folderCounts(back["state"]), folderCounts(loaded()));
   }
-  json report = call("demo.move", {{"state", loaded()}, {"threadId", "thr-004"}, {"to", "spamNewsletter"}});
+  json report =
+      call("demo.move", {{"state", loaded()}, {"threadId", "thr-004"}, {"to", "spamNewsletter"}});
   EXPECT_EQ(report["report"]["unsubscribeDetail"], "Demo: geen echte List-Unsubscribe");
   EXPECT_EQ(threadOf(report["state"], "thr-004")["latestStatus"], "spam");
 }
 
 TEST(DemoMailbox, Labels) {
-  json added = call("demo.label", {{"state", loaded()}, {"mailId", "m-027"}, {"label", "vip"}, {"add", true}});
-  json twice = call("demo.label", {{"state", added["state"]}, {"mailId", "m-027"}, {"label", "vip"}, {"add", true}});
+  json added = call("demo.label",
+                    {{"state", loaded()}, {"mailId", "m-027"}, {"label", "vip"}, {"add", true}});
+  json twice =
+      call("demo.label",
+           {{"state", added["state"]}, {"mailId", "m-027"}, {"label", "vip"}, {"add", true}});
   EXPECT_EQ(twice["events"][0]["mail"]["labels"], json::array({"vip"}));
   EXPECT_EQ(threadOf(twice["state"], "thr-001")["latestLabels"], json::array({"vip"}));
-  json removed = call("demo.label", {{"state", twice["state"]}, {"mailId", "m-027"}, {"label", "vip"}, {"add", false}});
+  json removed =
+      call("demo.label",
+           {{"state", twice["state"]}, {"mailId", "m-027"}, {"label", "vip"}, {"add", false}});
   EXPECT_EQ(threadOf(removed["state"], "thr-001")["latestLabels"], json::array());
 }
 

@@ -37,10 +37,13 @@ json draft(const std::string& id, const std::string& savedAt, json extra = json:
 
 TEST(Drafts, StoredListKeepsWhatIsUsable) {
   const json stored = json::array(
-      {draft("old", "2026-12-01T10:00:00.000Z"), draft("new", "2026-12-15T10:00:00.000Z"),
+      {draft("old", "2026-12-01T10:00:00.000Z"),
+       draft("new", "2026-12-15T10:00:00.000Z"),
        {{"id", "bare"}, {"lastSavedAt", "2026-12-10T10:00:00.000Z"}},
-       {{"id", "no-time"}}, draft("bad-to", "2026-12-02T10:00:00.000Z", {{"to", "ann"}}),
-       draft("bad-file", "2026-12-03T10:00:00.000Z", {{"attachments", {{{"name", "x"}}}}}), 42});
+       {{"id", "no-time"}},
+       draft("bad-to", "2026-12-02T10:00:00.000Z", {{"to", "ann"}}),
+       draft("bad-file", "2026-12-03T10:00:00.000Z", {{"attachments", {{{"name", "x"}}}}}),
+       42});
   json out = call("drafts.load", {{"text", stored.dump()}});
   ASSERT_FALSE(out.contains("error")) << out.dump();
   std::vector<std::string> ids;
@@ -49,13 +52,15 @@ TEST(Drafts, StoredListKeepsWhatIsUsable) {
   EXPECT_EQ(out["dropped"], 3);
   EXPECT_EQ(out["drafts"][1]["status"], "editing");  // an older copy gains the defaults
   EXPECT_EQ(out["drafts"][2]["attachments"], json::array());
-  EXPECT_EQ(call("drafts.load", {{"text", "[{"}}), json({{"drafts", json::array()}, {"dropped", 0}}));
+  EXPECT_EQ(call("drafts.load", {{"text", "[{"}}),
+            json({{"drafts", json::array()}, {"dropped", 0}}));
 }
 
 TEST(Drafts, OnlyTheUsersOwnDraftsAreStored) {
-  const json list = {draft("editing", "t"), draft("ready", "t", {{"status", "ready"}}),
-                     draft("assistant", "t", {{"source", "ai-auto-follow-up"}, {"status", "ready"}}),
-                     draft("sent", "t", {{"status", "sent"}})};
+  const json list = {
+      draft("editing", "t"), draft("ready", "t", {{"status", "ready"}}),
+      draft("assistant", "t", {{"source", "ai-auto-follow-up"}, {"status", "ready"}}),
+      draft("sent", "t", {{"status", "sent"}})};
   std::vector<std::string> ids;
   for (const auto& d : call("drafts.toStore", {{"drafts", list}})) ids.push_back(d["id"]);
   EXPECT_EQ(ids, (std::vector<std::string>{"editing", "ready"}));
@@ -63,7 +68,9 @@ TEST(Drafts, OnlyTheUsersOwnDraftsAreStored) {
 
 TEST(Drafts, AsThreadAndAsMessage) {
   json d = draft("d1", "2026-12-15T10:00:00.000Z");
-  json thread = call("drafts.asThreads", {{"drafts", {d, draft("d2", "t", {{"subject", " "}, {"to", json::array()}})}}});
+  json thread =
+      call("drafts.asThreads",
+           {{"drafts", {d, draft("d2", "t", {{"subject", " "}, {"to", json::array()}})}}});
   ASSERT_FALSE(thread.contains("error")) << thread.dump();
   EXPECT_EQ(thread[0]["id"], "udraft-thr-d1");
   EXPECT_EQ(thread[0]["subject"], "Offerte");
@@ -76,8 +83,8 @@ TEST(Drafts, AsThreadAndAsMessage) {
   EXPECT_EQ(thread[1]["latestFrom"], json({{"email", ""}}));
 
   const json mixed = {d, draft("ready", "t", {{"status", "ready"}}),
-                     draft("elsewhere", "t", {{"accountId", "acc-2"}}),
-                     draft("assistant", "t", {{"source", "ai-auto-follow-up"}})};
+                      draft("elsewhere", "t", {{"accountId", "acc-2"}}),
+                      draft("assistant", "t", {{"source", "ai-auto-follow-up"}})};
   json listed = call("drafts.asThreads", {{"drafts", mixed}, {"listedFor", "acc-1"}});
   ASSERT_EQ(listed.size(), 1u) << listed.dump();
   EXPECT_EQ(listed[0]["id"], "udraft-thr-d1");
@@ -91,11 +98,15 @@ TEST(Drafts, AsThreadAndAsMessage) {
 }
 
 TEST(Drafts, RestoredAttachmentSizesLeavePaddingOut) {
-  const json stored = {{{"filename", "a.bin"}, {"mimeType", ""}, {"contentBase64", "AAAAAAAA"}},
-                       {{"filename", "b.png"}, {"mimeType", "image/png"}, {"contentBase64", "AAAAAA=="},
-                        {"isInline", true}, {"contentId", "logo"}},
-                       {{"filename", "c.txt"}, {"mimeType", "text/plain"}, {"contentBase64", "AAAAAAA="}},
-                       {{"filename", "e"}, {"mimeType", "x/y"}, {"contentBase64", ""}}};
+  const json stored = {
+      {{"filename", "a.bin"}, {"mimeType", ""}, {"contentBase64", "AAAAAAAA"}},
+      {{"filename", "b.png"},
+       {"mimeType", "image/png"},
+       {"contentBase64", "AAAAAA=="},
+       {"isInline", true},
+       {"contentId", "logo"}},
+      {{"filename", "c.txt"}, {"mimeType", "text/plain"}, {"contentBase64", "AAAAAAA="}},
+      {{"filename", "e"}, {"mimeType", "x/y"}, {"contentBase64", ""}}};
   json out = call("drafts.attachments", {{"draftId", "d1"}, {"stored", stored}});
   ASSERT_EQ(out.size(), 4u) << out.dump();
   std::vector<std::int64_t> sizes;

@@ -25,11 +25,11 @@ TEST(Labels, NormaliseOneWayForEveryPath) {
       {"///", nullptr},
       {"  ", nullptr},
       {"/Projecten/2027/", "projecten/2027"},
-      {"Privé", "privé"},                      // letters outside ASCII stay
+      {"Privé", "privé"},  // letters outside ASCII stay
       {"ΕΛΛΗΝΙΚΑ  Ψ", "ελληνικα-ψ"},
-      {"Klant\u00a0\u00a0A", "klant-a"},       // any blank run is one hyphen
-      {"Reis ✈️ 2027!", "reis--2027"},         // symbols and emoji go
-      {"!/werk", "werk"},                       // no slash left at the ends
+      {"Klant\u00a0\u00a0A", "klant-a"},    // any blank run is one hyphen
+      {"Reis ✈️ 2027!", "reis--2027"},  // symbols and emoji go
+      {"!/werk", "werk"},                   // no slash left at the ends
       {"a_b-c", "a_b-c"},
   };
   json texts = json::array();
@@ -76,15 +76,17 @@ TEST(Labels, PathsFromCategories) {
   EXPECT_EQ(call("labels.fromCategories", {{"categories", categories}, {"connectionId", "conn-a"}}),
             json({"facturen/2026", "kring/rondje", "oud", "rondje/kring", "werk", "werk/klant"}));
   // Without an active connection bound categories give nothing; removed labels stay out.
-  EXPECT_EQ(call("labels.fromCategories", {{"categories", categories}, {"removed", {"werk", "kring"}}}),
-            json({"oud", "rondje/kring"}));
+  EXPECT_EQ(
+      call("labels.fromCategories", {{"categories", categories}, {"removed", {"werk", "kring"}}}),
+      json({"oud", "rondje/kring"}));
   EXPECT_EQ(call("labels.fromCategories", {{"categories", "oops"}}), json::array());
 }
 
 TEST(Labels, MigrationToVersion2) {
-  const json v1 = {{"labels", {"klanten/acme", "team", "investors", "werk", "juridisch/notaris", 7, "werk"}},
-                   {"collapsedNodes", {{"werk", true}, {"x", "yes"}}},
-                   {"customColors", {{"werk", "#12abEF"}, {"x", "red"}}}};
+  const json v1 = {
+      {"labels", {"klanten/acme", "team", "investors", "werk", "juridisch/notaris", 7, "werk"}},
+      {"collapsedNodes", {{"werk", true}, {"x", "yes"}}},
+      {"customColors", {{"werk", "#12abEF"}, {"x", "red"}}}};
   EXPECT_EQ(call("labels.migrate", {{"state", v1}, {"version", 1}}),
             json({{"labels", {"werk"}},
                   {"collapsedNodes", {{"werk", true}}},
@@ -92,7 +94,8 @@ TEST(Labels, MigrationToVersion2) {
   EXPECT_EQ(call("labels.migrate", {{"state", {{"labels", {"team"}}}}, {"version", 2}})["labels"],
             json({"team"}));
   EXPECT_EQ(call("labels.migrate", {{"state", "garbage"}, {"version", 2}}),
-            json({{"labels", json::array()}, {"collapsedNodes", json::object()},
+            json({{"labels", json::array()},
+                  {"collapsedNodes", json::object()},
                   {"customColors", json::object()}}));
 }
 

@@ -50,18 +50,32 @@ TEST(MailService, Addresses) {
     json request;
   };
   const std::vector<Row> rows = {
-      {{{"call", "threads"}, {"kind", "gmail"}, {"folder", "inbox"}, {"conn", "c 1"},
-        {"outlookSubfolderId", "sub"}, {"before", "2026-12-15T10:00:00.000Z"}},
+      {{{"call", "threads"},
+        {"kind", "gmail"},
+        {"folder", "inbox"},
+        {"conn", "c 1"},
+        {"outlookSubfolderId", "sub"},
+        {"before", "2026-12-15T10:00:00.000Z"}},
        {{"method", "GET"},
-        {"path", "/mail/threads?provider=gmail&folder=inbox&limit=100&connectionId=c%201&before=2026-12-15T10%3A00%3A00.000Z"}}},
-      {{{"call", "threads"}, {"kind", "outlook"}, {"folder", "inbox_nested"}, {"conn", "c1"},
-        {"connectionId", "c2"}, {"outlookSubfolderId", "A/B="}, {"limit", 50}},
+        {"path",
+         "/mail/"
+         "threads?provider=gmail&folder=inbox&limit=100&connectionId=c%201&before=2026-12-15T10%"
+         "3A00%3A00.000Z"}}},
+      {{{"call", "threads"},
+        {"kind", "outlook"},
+        {"folder", "inbox_nested"},
+        {"conn", "c1"},
+        {"connectionId", "c2"},
+        {"outlookSubfolderId", "A/B="},
+        {"limit", 50}},
        {{"method", "GET"},
-        {"path", "/mail/threads?provider=outlook&folder=inbox_nested&limit=50&connectionId=c2&outlookSubfolderId=A%2FB%3D"}}},
+        {"path",
+         "/mail/"
+         "threads?provider=outlook&folder=inbox_nested&limit=50&connectionId=c2&outlookSubfolderId="
+         "A%2FB%3D"}}},
       {{{"call", "thread"}, {"threadId", "gmail:c1:a/b?c#d"}},
        {{"method", "GET"}, {"path", "/mail/threads/gmail%3Ac1%3Aa%2Fb%3Fc%23d"}}},
-      {{{"call", "sync"}, {"kind", "gmail"}},
-       {{"method", "POST"}, {"path", "/mail/sync/gmail"}}},
+      {{{"call", "sync"}, {"kind", "gmail"}}, {{"method", "POST"}, {"path", "/mail/sync/gmail"}}},
       {{{"call", "folders"}, {"kind", "outlook"}, {"conn", "c1"}},
        {{"method", "GET"}, {"path", "/mail/folders?provider=outlook&connectionId=c1"}}},
       {{{"call", "archive"}, {"threadId", "t 1"}},
@@ -71,7 +85,8 @@ TEST(MailService, Addresses) {
       {{{"call", "read"}, {"messageId", "m1"}, {"isRead", false}},
        {{"method", "POST"}, {"path", "/mail/messages/m1/read"}, {"body", {{"isRead", false}}}}},
       {{{"call", "labels"}, {"messageId", "m1"}, {"removeLabel", "klanten/acme"}},
-       {{"method", "POST"}, {"path", "/mail/messages/m1/labels"},
+       {{"method", "POST"},
+        {"path", "/mail/messages/m1/labels"},
         {"body", {{"add", json::array()}, {"remove", {"klanten/acme"}}}}}},
       {{{"call", "search"}, {"q", "  offerte  "}, {"limit", 20}, {"conn", "c1"}},
        {{"method", "GET"}, {"path", "/mail/threads/search?q=offerte&limit=20&connectionId=c1"}}},
@@ -79,19 +94,27 @@ TEST(MailService, Addresses) {
       {{{"call", "deepSearch"}, {"q", " a "}, {"connectionId", "c1"}}, nullptr},
       {{{"call", "deepSearch"}, {"q", "ab"}}, nullptr},
       {{{"call", "deepSearch"}, {"q", "ab"}, {"connectionId", "c1"}},
-       {{"method", "POST"}, {"path", "/mail/threads/search/deep"},
+       {{"method", "POST"},
+        {"path", "/mail/threads/search/deep"},
         {"body", {{"q", "ab"}, {"connectionId", "c1"}, {"limit", 50}}}}},
       {{{"call", "backfill"}, {"conn", "c1"}},
-       {{"method", "POST"}, {"path", "/mail/attachments/backfill-text"},
+       {{"method", "POST"},
+        {"path", "/mail/attachments/backfill-text"},
         {"body", {{"limit", 200}, {"connectionId", "c1"}}}}},
       {{{"call", "attachmentFile"}, {"messageId", "m1"}, {"attachmentId", "a/1"}, {"inline", true}},
        {{"method", "GET"}, {"path", "/mail/messages/m1/attachments/a%2F1/file?inline=1"}}},
       {{{"call", "events"}, {"accessToken", "t+k"}},
        {{"method", "GET"}, {"path", "/mail/events?access_token=t%2Bk"}}},
       // Replying to another mailbox of the same kind goes out through that mailbox.
-      {{{"call", "send"}, {"kind", "gmail"}, {"conn", "active"}, {"sourceMailId", "gmail:other:m9"}},
+      {{{"call", "send"},
+        {"kind", "gmail"},
+        {"conn", "active"},
+        {"sourceMailId", "gmail:other:m9"}},
        {{"method", "POST"}, {"path", "/mail/send?provider=gmail&connectionId=other"}}},
-      {{{"call", "send"}, {"kind", "gmail"}, {"conn", "active"}, {"sourceMailId", "outlook:other:m9"}},
+      {{{"call", "send"},
+        {"kind", "gmail"},
+        {"conn", "active"},
+        {"sourceMailId", "outlook:other:m9"}},
        {{"method", "POST"}, {"path", "/mail/send?provider=gmail&connectionId=active"}}},
       {{{"call", "send"}, {"kind", "gmail"}, {"sourceMailId", "m-001"}},
        {{"method", "POST"}, {"path", "/mail/send?provider=gmail"}}},
@@ -101,9 +124,10 @@ TEST(MailService, Addresses) {
   }
   EXPECT_EQ(call("mail.request", {{"call", "thread"}})["error"]["message"],
             "threadId is missing: the call thread needs it");
-  EXPECT_EQ(call("mail.sendConnection", {{"kind", "outlook"}, {"sourceMailId", "outlook:c2:x"},
-                                         {"activeConnectionId", "c1"}}),
-            "c2");
+  EXPECT_EQ(
+      call("mail.sendConnection",
+           {{"kind", "outlook"}, {"sourceMailId", "outlook:c2:x"}, {"activeConnectionId", "c1"}}),
+      "c2");
 }
 
 TEST(MailService, Paging) {
@@ -115,21 +139,23 @@ TEST(MailService, Paging) {
   auto t = [](const char* id, const char* at, const char* copy) {
     return json{{"id", id}, {"lastActiveAt", at}, {"copy", copy}};
   };
-  const json pages = {{t("x", "2026-12-01T10:00:00Z", "a"), t("y", "2026-12-03T10:00:00.000Z", "a")},
-                      {t("x", "2026-12-02T10:00:00+01:00", "b"), t("z", "2026-12-02T10:00:00.000Z", "b")}};
+  const json pages = {
+      {t("x", "2026-12-01T10:00:00Z", "a"), t("y", "2026-12-03T10:00:00.000Z", "a")},
+      {t("x", "2026-12-02T10:00:00+01:00", "b"), t("z", "2026-12-02T10:00:00.000Z", "b")}};
   json merged = call("mail.mergePages", {{"pages", pages}});
   std::vector<std::string> order;
   for (const auto& m : merged) order.push_back(std::string(m["id"]) + std::string(m["copy"]));
   EXPECT_EQ(order, (std::vector<std::string>{"ya", "zb", "xb"}));
   EXPECT_EQ(call("mail.mergePages", {{"pages", pages}, {"limit", 1}}).size(), 1u);
 
-  json refetch = call("mail.refetchNeeded",
-                      {{"hasAttachments", true},
-                       {"messages",
-                        {{{"bodyHtml", "<img src=\"CID:logo\">"}, {"attachments", {{{"id", "a"}}}}},
-                         {{"bodyHtml", "<img src=\"cid:logo\">"}, {"attachments", {{{"contentId", "logo"}}}}},
-                         {{"bodyHtml", "<p>geen bijlage</p>"}},
-                         {{"bodyHtml", "<p>met bijlage</p>"}, {"attachments", {{{"id", "a"}}}}}}}});
+  json refetch =
+      call("mail.refetchNeeded",
+           {{"hasAttachments", true},
+            {"messages",
+             {{{"bodyHtml", "<img src=\"CID:logo\">"}, {"attachments", {{{"id", "a"}}}}},
+              {{"bodyHtml", "<img src=\"cid:logo\">"}, {"attachments", {{{"contentId", "logo"}}}}},
+              {{"bodyHtml", "<p>geen bijlage</p>"}},
+              {{"bodyHtml", "<p>met bijlage</p>"}, {"attachments", {{{"id", "a"}}}}}}}});
   EXPECT_EQ(refetch, json({true, false, true, false}));
 }
 
@@ -200,8 +226,12 @@ TEST(MailService, ProviderAndCredentials) {
                                      {"connections", connections},
                                      {"realProvider", realProvider}});
   };
-  json own = credentials(account("a", {{"providerType", "gmail"}, {"providerConnectionId", "c-g"}}), "");
-  EXPECT_EQ(own, json({{"kind", "gmail"}, {"accountId", "a"}, {"sessionKey", "gmail:c-g"}, {"error", nullptr}}));
+  json own =
+      credentials(account("a", {{"providerType", "gmail"}, {"providerConnectionId", "c-g"}}), "");
+  EXPECT_EQ(own, json({{"kind", "gmail"},
+                       {"accountId", "a"},
+                       {"sessionKey", "gmail:c-g"},
+                       {"error", nullptr}}));
   EXPECT_EQ(credentials(account("a", {{"providerConnectionId", "c-out"}}), "")["kind"], "outlook");
   EXPECT_EQ(credentials(account("a", {{"externalAccountId", "outlook:o@x.nl"}}), "")["sessionKey"],
             "outlook:");

@@ -118,15 +118,16 @@ TEST(Reminders, HydrationMergesByWhoChangedLast) {
       reminder("older-local", "pending", {{"updatedAt", "2026-12-13T10:00:00.000Z"}}),
       reminder("local-only", "pending"),
   };
-  const json body = {{"reminders",
-                      {reminder("pending-local", "cancelled-user"),
-                       reminder("returned-local", "pending", {{"returnAt", "2026-12-20T08:00:00.000Z"}}),
-                       reminder("newer-local", "cancelled-user", {{"updatedAt", "2026-12-13T10:00:00.000Z"}}),
-                       reminder("older-local", "cancelled-user", {{"updatedAt", "2026-12-14T10:00:00+01:00"}}),
-                       reminder("server-only", "returned"),
-                       reminder("rem-seed-002", "pending"),
-                       {{"id", "broken"}},
-                       "not a reminder"}}};
+  const json body = {
+      {"reminders",
+       {reminder("pending-local", "cancelled-user"),
+        reminder("returned-local", "pending", {{"returnAt", "2026-12-20T08:00:00.000Z"}}),
+        reminder("newer-local", "cancelled-user", {{"updatedAt", "2026-12-13T10:00:00.000Z"}}),
+        reminder("older-local", "cancelled-user", {{"updatedAt", "2026-12-14T10:00:00+01:00"}}),
+        reminder("server-only", "returned"),
+        reminder("rem-seed-002", "pending"),
+        {{"id", "broken"}},
+        "not a reminder"}}};
   json out = call("reminders.hydrate", {{"local", local}, {"body", body}});
   ASSERT_FALSE(out.contains("error")) << out.dump();
   std::vector<std::string> ids, states;
@@ -149,9 +150,13 @@ TEST(Reminders, HydrationMergesByWhoChangedLast) {
 }
 
 TEST(Reminders, StoredListAndMoves) {
-  const json stored = json::array({reminder("a", "pending"), reminder("rem-seed-001", "pending"),
-                                   reminder("b", "sleeping"), {{"id", 7}}, 3,
-                                   {{"id", "c"}, {"targetId", "thr-1"}, {"returnAt", "x"}, {"state", "returned"}}});
+  const json stored =
+      json::array({reminder("a", "pending"),
+                   reminder("rem-seed-001", "pending"),
+                   reminder("b", "sleeping"),
+                   {{"id", 7}},
+                   3,
+                   {{"id", "c"}, {"targetId", "thr-1"}, {"returnAt", "x"}, {"state", "returned"}}});
   json out = call("reminders.load", {{"text", stored.dump()}, {"withSeeds", false}, {"now", kNow}});
   std::vector<std::string> ids;
   for (const auto& r : out["reminders"]) ids.push_back(r["id"]);
@@ -166,13 +171,15 @@ TEST(Reminders, StoredListAndMoves) {
                      reminder("manual", "pending", {{"source", "manual"}}),
                      reminder("other-thread", "pending", {{"targetId", "thr-2"}}),
                      reminder("done", "cancelled-replied")};
-  json trashed = call("reminders.cancelForMove",
-                      {{"reminders", list}, {"threadId", "thr-1"}, {"move", "trash"}, {"now", kNow}});
+  json trashed =
+      call("reminders.cancelForMove",
+           {{"reminders", list}, {"threadId", "thr-1"}, {"move", "trash"}, {"now", kNow}});
   ASSERT_EQ(trashed.size(), 2u);
   EXPECT_EQ(trashed[0]["state"], "cancelled-deleted");
   EXPECT_EQ(trashed[1]["cancelReason"], "mailDeleted");
-  json archived = call("reminders.cancelForMove",
-                       {{"reminders", list}, {"threadId", "thr-1"}, {"move", "archive"}, {"now", kNow}});
+  json archived =
+      call("reminders.cancelForMove",
+           {{"reminders", list}, {"threadId", "thr-1"}, {"move", "archive"}, {"now", kNow}});
   EXPECT_EQ(archived[0]["state"], "cancelled-user");
   EXPECT_EQ(archived[0]["cancelReason"], "userRemoved");
 }

@@ -8,12 +8,18 @@ namespace {
 
 bool fits(StoredField::Kind kind, const json& v) {
   switch (kind) {
-    case StoredField::Kind::String: return v.is_string();
-    case StoredField::Kind::NonEmptyString: return v.is_string() && !v.get_ref<const std::string&>().empty();
-    case StoredField::Kind::StringOrNull: return v.is_string() || v.is_null();
-    case StoredField::Kind::Integer: return v.is_number_integer() || v.is_number_unsigned();
-    case StoredField::Kind::Array: return v.is_array();
-    case StoredField::Kind::Any: return true;
+    case StoredField::Kind::String:
+      return v.is_string();
+    case StoredField::Kind::NonEmptyString:
+      return v.is_string() && !v.get_ref<const std::string&>().empty();
+    case StoredField::Kind::StringOrNull:
+      return v.is_string() || v.is_null();
+    case StoredField::Kind::Integer:
+      return v.is_number_integer() || v.is_number_unsigned();
+    case StoredField::Kind::Array:
+      return v.is_array();
+    case StoredField::Kind::Any:
+      return true;
   }
   return false;
 }

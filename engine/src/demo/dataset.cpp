@@ -2,12 +2,12 @@
 
 #include <array>
 
+#include "detail.hpp"
 #include "tarvel/demo/mailbox.hpp"
 #include "tarvel/mail/model.hpp"
 #include "tarvel/settings/settings.hpp"
 #include "tarvel/time/iso.hpp"
 #include "tarvel/time/local.hpp"
-#include "detail.hpp"
 
 namespace tarvel::demo {
 namespace {
@@ -41,7 +41,9 @@ constexpr const char* kUnread = "unread";
 constexpr const char* kRead = "read";
 
 // Customer mail lies under "klanten/", legal mail under "juridisch/".
+// One fixture per entry: id, thread, sender, subject, body, age, status, labels.
 const std::array<Fixture, 36>& fixtures() {
+  // clang-format off
   static const std::array<Fixture, 36> kFixtures = {{
       {"m-001", "thr-001", "lotte@acme-bouw.example", "Lotte van Dijk", "Offerteaanvraag renovatie kantoor",
        "Hoi,\n\nKunnen jullie een offerte sturen voor de renovatie van ons kantoor aan de Kade? Graag vóór vrijdag.\n\nGroet,\nLotte",
@@ -152,6 +154,7 @@ const std::array<Fixture, 36>& fixtures() {
        "Demo-spam voor de Spam-map.",
        hours(3), "spam", {}},
   }};
+  // clang-format on
   return kFixtures;
 }
 
@@ -185,10 +188,9 @@ Result<Mailbox> load(std::int64_t now) {
                                        : json{{"email", f.fromEmail}, {"name", f.fromName}};
     json labels = json::array();
     for (const char* l : f.labels) labels.push_back(l);
-    box.messages.push_back(detail::message(f.id, f.thread, std::move(from),
-                                           json::array({detail::user()}), f.subject,
-                                           detail::paragraphHtml(f.body), f.body,
-                                           receivedAt.value(), f.status, std::move(labels)));
+    box.messages.push_back(detail::message(
+        f.id, f.thread, std::move(from), json::array({detail::user()}), f.subject,
+        detail::paragraphHtml(f.body), f.body, receivedAt.value(), f.status, std::move(labels)));
   }
   detail::rebuildAll(box);
   return box;
@@ -214,8 +216,8 @@ Result<json> seedReminders(std::int64_t now) {
     std::optional<int> confidence;
   };
   static constexpr std::array<Seed, 2> kSeeds = {{
-      {"rem-seed-001", "thr-005", 0, 9, -2, 16, "manual", "Concept overeenkomst — vóór maandag retour",
-       std::nullopt},
+      {"rem-seed-001", "thr-005", 0, 9, -2, 16, "manual",
+       "Concept overeenkomst — vóór maandag retour", std::nullopt},
       {"rem-seed-002", "thr-019", 2, 10, -1, 9, "auto",
        "Nog geen antwoord van Anouk Willems — even opvolgen?", 78},
   }};
@@ -223,7 +225,8 @@ Result<json> seedReminders(std::int64_t now) {
   for (const auto& s : kSeeds) {
     auto returnAt = time::localDayAt(now, s.returnDays, s.returnHour, 0);
     auto createdAt = time::localDayAt(now, s.createdDays, s.createdHour, 0);
-    if (!returnAt || !createdAt) return Error{time::kInvalidTime, "now is outside the local calendar"};
+    if (!returnAt || !createdAt)
+      return Error{time::kInvalidTime, "now is outside the local calendar"};
     const std::string created = time::formatIso(*createdAt).value();
     json r = {{"id", s.id},
               {"targetType", "thread"},

@@ -48,9 +48,9 @@ Body withFooter(std::string_view html, std::string_view text) {
   if (!contains(html, kFooterMarker) && !contains(html, kFooterText)) {
     // A text-only mail keeps its words in the HTML part, which readers show first.
     const std::string_view trimmed = text::trim(html);
-    body.html = (trimmed.empty() && !text.empty() ? detail::paragraphHtml(text)
-                                                   : std::string(trimmed)) +
-                std::string(kFooterHtml);
+    body.html =
+        (trimmed.empty() && !text.empty() ? detail::paragraphHtml(text) : std::string(trimmed)) +
+        std::string(kFooterHtml);
   }
   if (!contains(body.text, kFooterText)) {
     body.text = body.text.empty() ? std::string(kFooterLine)

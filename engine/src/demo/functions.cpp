@@ -43,8 +43,8 @@ Result<Json> threads(const Json& json) {
   Reader args(json);
   const auto limit = args.has("limit") ? args.integer("limit") : 100;
   if (limit < 0) throw ArgumentError("limit must not be negative");
-  return Json(demo::threadsIn(mailbox(args), args.string("folder"),
-                              static_cast<std::size_t>(limit)));
+  return Json(
+      demo::threadsIn(mailbox(args), args.string("folder"), static_cast<std::size_t>(limit)));
 }
 
 Result<Json> thread(const Json& json) {
@@ -84,8 +84,8 @@ Result<Json> markRead(const Json& json) {
 Result<Json> move(const Json& json) {
   Reader args(json);
   const std::string to = args.string("to");
-  const auto kind = to == "archive" ? demo::Move::Archive
-                    : to == "trash" ? demo::Move::Trash
+  const auto kind = to == "archive"   ? demo::Move::Archive
+                    : to == "trash"   ? demo::Move::Trash
                     : to == "restore" ? demo::Move::Restore
                                       : demo::Move::Spam;
   auto out = answer(demo::move(mailbox(args), args.string("threadId"), kind));
@@ -100,8 +100,8 @@ Result<Json> move(const Json& json) {
 
 Result<Json> label(const Json& json) {
   Reader args(json);
-  return answer(demo::label(mailbox(args), args.string("mailId"), args.string("label"),
-                            args.boolean("add")));
+  return answer(
+      demo::label(mailbox(args), args.string("mailId"), args.string("label"), args.boolean("add")));
 }
 
 Result<Json> seedReminders(const Json& json) {
@@ -173,13 +173,14 @@ void registerDemoFunctions(Registry& r) {
          object({{"state", state}, {"mailId", string()}, {"label", string()}, {"add", boolean()}}),
          change},
         label);
-  r.add("demo.seedReminders", {"the two reminders the demo starts with",
-                               object({{"now", integer()}}), array(reminders::detail::reminderShape())},
+  r.add("demo.seedReminders",
+        {"the two reminders the demo starts with", object({{"now", integer()}}),
+         array(reminders::detail::reminderShape())},
         seedReminders);
-  r.addConstant("demoFolders", "the demo mailbox's folder list",
-                array(object({{"id", string()}, {"name", string()}, {"type", string()}})
-                          .named("Folder")),
-                demo::folders());
+  r.addConstant(
+      "demoFolders", "the demo mailbox's folder list",
+      array(object({{"id", string()}, {"name", string()}, {"type", string()}}).named("Folder")),
+      demo::folders());
   r.addConstant("demoUser", "the demo user", md::participantShape(), demo::detail::user());
 }
 

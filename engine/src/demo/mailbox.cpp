@@ -26,8 +26,8 @@ Error notFound(std::string_view kind, std::string_view id) {
 }
 
 bool hasLabel(const json& labels, std::string_view label) {
-  return labels.is_array() && std::any_of(labels.begin(), labels.end(),
-                                          [&](const json& l) { return l == label; });
+  return labels.is_array() &&
+         std::any_of(labels.begin(), labels.end(), [&](const json& l) { return l == label; });
 }
 
 struct Authors {
@@ -52,7 +52,8 @@ std::unordered_map<std::string_view, Authors> authors(const Mailbox& box) {
 bool inFolder(const json& thread, const Authors& a, std::string_view folder) {
   const std::string_view status = detail::text(thread, "latestStatus");
   const bool draft = hasLabel(thread.value("latestLabels", json::array()), "draft");
-  if (folder == "inbox") return (status == "unread" || status == "read") && !draft && !a.allFromUser;
+  if (folder == "inbox")
+    return (status == "unread" || status == "read") && !draft && !a.allFromUser;
   if (folder == "drafts") return draft;
   if (folder == "sent") return !draft && a.anyFromUser;
   if (folder == "archive") return status == "archived";
@@ -143,9 +144,15 @@ Result<Change> move(Mailbox box, std::string_view threadId, Move to) {
     if (detail::text(m, "threadId") != threadId) continue;
     json& status = m["status"];
     switch (to) {
-      case Move::Archive: status = "archived"; break;
-      case Move::Trash: status = "trashed"; break;
-      case Move::Spam: status = "spam"; break;
+      case Move::Archive:
+        status = "archived";
+        break;
+      case Move::Trash:
+        status = "trashed";
+        break;
+      case Move::Spam:
+        status = "spam";
+        break;
       case Move::Restore:
         if (status == "archived" || status == "trashed" || status == "spam") status = "read";
         break;
@@ -195,20 +202,31 @@ std::string paragraphHtml(std::string_view body) {
   std::string out = "<p>";
   for (char c : body) {
     switch (c) {
-      case '\n': out += "<br>"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '\n':
+        out += "<br>";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out + "</p>";
 }
 
 json message(std::string id, std::string threadId, json from, json to, std::string subject,
-             std::string bodyHtml, std::string bodyText, std::string receivedAt,
-             std::string status, json labels) {
+             std::string bodyHtml, std::string bodyText, std::string receivedAt, std::string status,
+             json labels) {
   return {{"id", std::move(id)},
           {"accountId", mail::kDemoAccountId},
           {"threadId", std::move(threadId)},

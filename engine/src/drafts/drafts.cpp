@@ -9,8 +9,8 @@
 namespace tarvel::drafts {
 namespace {
 
-using nlohmann::json;
 using bridge::detail::StoredField;
+using nlohmann::json;
 
 const std::vector<StoredField>& storedFields() {
   using K = StoredField::Kind;

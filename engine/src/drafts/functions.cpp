@@ -66,8 +66,9 @@ void registerDraftFunctions(Registry& r) {
             if (!account || drafts::listedFor(d, *account)) out.push_back(drafts::asThread(d));
           });
         });
-  r.add("drafts.asMessages", {"each draft as the message the reading view shows",
-                              object({{"drafts", list}}), array(md::messageShape())},
+  r.add("drafts.asMessages",
+        {"each draft as the message the reading view shows", object({{"drafts", list}}),
+         array(md::messageShape())},
         [](const Json& json) -> Result<Json> {
           return each(json, [](const Json& d, Json& out) { out.push_back(drafts::asMessage(d)); });
         });

@@ -82,8 +82,9 @@ void registerLabelFunctions(Registry& r) {
          object({{"labels", paths}, {"text", string()}}),
          object({{"labels", paths}, {"added", boolean()}})},
         add);
-  r.add("labels.remove", {"the list without `path` and the paths under it",
-                          object({{"labels", paths}, {"path", string()}}), paths},
+  r.add("labels.remove",
+        {"the list without `path` and the paths under it",
+         object({{"labels", paths}, {"path", string()}}), paths},
         remove);
   r.add("labels.replace",
         {"`next` without repeats and sorted; changed false (and the list as it was) when equal",

@@ -1,8 +1,8 @@
 #include "tarvel/labels/labels.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <set>
 #include <unordered_map>
 
@@ -20,14 +20,24 @@ struct Range {
 
 // Letters, digits and combining marks of the scripts labels are written in.
 constexpr std::array<Range, 18> kWordRanges = {{
-    {0x00C0, 0x00D6}, {0x00D8, 0x00F6}, {0x00F8, 0x036F},  // Latin-1, Latin Extended, marks
-    {0x0386, 0x0386}, {0x0388, 0x03FF},                    // Greek
-    {0x0400, 0x0481}, {0x048A, 0x052F},                    // Cyrillic
-    {0x0531, 0x0587}, {0x05D0, 0x05EA},                    // Armenian, Hebrew
-    {0x0620, 0x064A}, {0x0660, 0x0669}, {0x0671, 0x06D3},  // Arabic
-    {0x0900, 0x0DFF}, {0x0E00, 0x0E7F},                    // Indic, Thai
-    {0x1E00, 0x1FFF},                                      // Latin and Greek extended
-    {0x3040, 0x30FF}, {0x3400, 0x9FFF}, {0xAC00, 0xD7AF},  // Kana, CJK, Hangul
+    {0x00C0, 0x00D6},
+    {0x00D8, 0x00F6},
+    {0x00F8, 0x036F},  // Latin-1, Latin Extended, marks
+    {0x0386, 0x0386},
+    {0x0388, 0x03FF},  // Greek
+    {0x0400, 0x0481},
+    {0x048A, 0x052F},  // Cyrillic
+    {0x0531, 0x0587},
+    {0x05D0, 0x05EA},  // Armenian, Hebrew
+    {0x0620, 0x064A},
+    {0x0660, 0x0669},
+    {0x0671, 0x06D3},  // Arabic
+    {0x0900, 0x0DFF},
+    {0x0E00, 0x0E7F},  // Indic, Thai
+    {0x1E00, 0x1FFF},  // Latin and Greek extended
+    {0x3040, 0x30FF},
+    {0x3400, 0x9FFF},
+    {0xAC00, 0xD7AF},  // Kana, CJK, Hangul
 }};
 
 bool keep(char32_t c) {
@@ -52,8 +62,9 @@ constexpr std::array<std::string_view, 8> kDemoPaths = {
 bool hexColor(const json& v) {
   if (!v.is_string()) return false;
   const auto& s = v.get_ref<const std::string&>();
-  return s.size() == 7 && s[0] == '#' &&
-         std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+  return s.size() == 7 && s[0] == '#' && std::all_of(s.begin() + 1, s.end(), [](char c) {
+           return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+         });
 }
 
 }  // namespace
@@ -110,7 +121,7 @@ std::string color(std::string_view path, const json& customColors) {
     if (it != customColors.end() && it->is_string()) return it->get<std::string>();
   }
   static const std::unordered_map<std::string_view, std::string_view> kByRoot = {
-      {"bank", "#facc15"}, {"vip", "#ffb454"}, {"newsletter", "#9aa0ad"},
+      {"bank", "#facc15"},  {"vip", "#ffb454"},  {"newsletter", "#9aa0ad"},
       {"privé", "#ec4899"}, {"zorg", "#22d3ee"}, {"overheid", "#94a3b8"}};
   auto root = kByRoot.find(path.substr(0, path.find('/')));
   return std::string(root == kByRoot.end() ? kOtherColor : root->second);
@@ -128,9 +139,8 @@ std::vector<std::string> fromCategories(const json& categories,
   auto addPath = [&](const std::string& raw) {
     auto path = normalize(raw);
     if (!path) return;
-    const bool gone = std::any_of(removed.begin(), removed.end(), [&](const std::string& r) {
-      return mail::labelUnder(*path, r);
-    });
+    const bool gone = std::any_of(removed.begin(), removed.end(),
+                                  [&](const std::string& r) { return mail::labelUnder(*path, r); });
     if (!gone) paths.push_back(std::move(*path));
   };
   for (const auto& c : categories) {
@@ -176,8 +186,8 @@ json migrate(const json& state, int version) {
   std::vector<std::string> labels;
   for (const auto& l : stored.is_array() ? stored : json::array()) {
     if (!l.is_string()) continue;
-    if (version < 2 && std::find(kDemoPaths.begin(), kDemoPaths.end(), l.get<std::string>()) !=
-                           kDemoPaths.end()) {
+    if (version < 2 &&
+        std::find(kDemoPaths.begin(), kDemoPaths.end(), l.get<std::string>()) != kDemoPaths.end()) {
       continue;
     }
     labels.push_back(l);

@@ -102,11 +102,11 @@ b::Shape messageShape() {
 }
 
 b::Shape changeEventShape() {
-  return b::object({{"type", b::listed({"mail-added", "mail-updated", "thread-updated",
-                                        "mail-removed"})},
-                    b::opt("mail", messageShape()),
-                    b::opt("thread", threadSummaryShape()),
-                    b::opt("mailId", b::string())})
+  return b::object(
+             {{"type", b::listed({"mail-added", "mail-updated", "thread-updated", "mail-removed"})},
+              b::opt("mail", messageShape()),
+              b::opt("thread", threadSummaryShape()),
+              b::opt("mailId", b::string())})
       .named("MailChangeEvent");
 }
 

@@ -40,7 +40,8 @@ std::vector<json> mergePages(const std::vector<json>& pages, std::int64_t limit)
   std::stable_sort(merged.begin(), merged.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<json> out;
-  const auto n = std::min<std::size_t>(merged.size(), static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
+  const auto n = std::min<std::size_t>(merged.size(),
+                                       static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) out.push_back(*merged[i].second);
   return out;

@@ -14,8 +14,7 @@ std::string_view beforeColon(std::string_view s) { return s.substr(0, s.find(':'
 }  // namespace
 
 ProviderChoice chooseProvider(std::string_view realProvider,
-                              const std::vector<accounts::Account>& accounts,
-                              bool authenticated) {
+                              const std::vector<accounts::Account>& accounts, bool authenticated) {
   if (realProvider == "gmail-pending" || realProvider == "outlook-pending") {
     return ProviderChoice::Backend;
   }
@@ -35,9 +34,8 @@ Credentials mailboxCredentials(const accounts::Account* active,
       return {*active->providerType, active->id};
     }
     if (active->linked()) {
-      auto c = std::find_if(connections.begin(), connections.end(), [&](const auto& c) {
-        return c.id == active->providerConnectionId;
-      });
+      auto c = std::find_if(connections.begin(), connections.end(),
+                            [&](const auto& c) { return c.id == active->providerConnectionId; });
       if (c != connections.end() && mailKind(c->provider)) return {c->provider, active->id};
     }
     if (active->externalAccountId && active->externalAccountId->find(':') != std::string::npos) {

@@ -87,12 +87,15 @@ Result<std::optional<Request>> request(const CallInput& in) {
   auto post = [](std::string path, json body = nullptr) {
     return std::optional<Request>(Request{"POST", std::move(path), std::move(body)});
   };
-  auto get = [](std::string path) { return std::optional<Request>(Request{"GET", std::move(path), nullptr}); };
+  auto get = [](std::string path) {
+    return std::optional<Request>(Request{"GET", std::move(path), nullptr});
+  };
   const bool needsKind = call == "sync" || call == "folders" || call == "threads" || call == "send";
   if (needsKind && !in.kind) return missing("kind", call);
 
   if (call == "sync") {
-    return post("/mail/sync/" + encodeComponent(*in.kind) + Query().add("connectionId", conn).str());
+    return post("/mail/sync/" + encodeComponent(*in.kind) +
+                Query().add("connectionId", conn).str());
   }
   if (call == "events") {
     return get("/mail/events" + Query().add("access_token", nonEmpty(in.accessToken)).str());
@@ -103,14 +106,15 @@ Result<std::optional<Request>> request(const CallInput& in) {
   if (call == "threads") {
     if (!in.folder) return missing("folder", call);
     const bool subfolder = in.outlookSubfolderId && acceptsSubfolderRestriction(*in.folder);
-    return get("/mail/threads" + Query()
-                                     .add("provider", in.kind)
-                                     .add("folder", in.folder)
-                                     .add("limit", std::to_string(in.limit.value_or(kPageSize)))
-                                     .add("connectionId", nonEmpty(in.connectionId) ? in.connectionId : conn)
-                                     .add("outlookSubfolderId", subfolder ? in.outlookSubfolderId : std::nullopt)
-                                     .add("before", in.before)
-                                     .str());
+    return get("/mail/threads" +
+               Query()
+                   .add("provider", in.kind)
+                   .add("folder", in.folder)
+                   .add("limit", std::to_string(in.limit.value_or(kPageSize)))
+                   .add("connectionId", nonEmpty(in.connectionId) ? in.connectionId : conn)
+                   .add("outlookSubfolderId", subfolder ? in.outlookSubfolderId : std::nullopt)
+                   .add("before", in.before)
+                   .str());
   }
   if (call == "thread") {
     auto p = threadPath();
@@ -127,7 +131,8 @@ Result<std::optional<Request>> request(const CallInput& in) {
     if (q.empty()) return std::optional<Request>();
     std::optional<std::string> limit;
     if (in.limit) limit = std::to_string(*in.limit);
-    return get("/mail/threads/search" + Query().add("q", q).add("limit", limit).add("connectionId", conn).str());
+    return get("/mail/threads/search" +
+               Query().add("q", q).add("limit", limit).add("connectionId", conn).str());
   }
   if (call == "deepSearch") {
     const std::string q(text::trim(in.q.value_or("")));
@@ -142,7 +147,8 @@ Result<std::optional<Request>> request(const CallInput& in) {
   }
   if (call == "send") {
     const auto connection = sendConnection(*in.kind, in.sourceMailId, conn);
-    return post("/mail/send" + Query().add("provider", in.kind).add("connectionId", connection).str());
+    return post("/mail/send" +
+                Query().add("provider", in.kind).add("connectionId", connection).str());
   }
   if (call == "refetch" || call == "read" || call == "labels" || call == "meetingResponse" ||
       call == "attachmentFile") {
@@ -178,7 +184,8 @@ Result<std::optional<Request>> request(const CallInput& in) {
   }
   if (call == "folderTree") {
     if (!nonEmpty(in.connectionId)) return missing("connectionId", call);
-    return get("/mail/outlook/mailbox-folder-tree" + Query().add("connectionId", in.connectionId).str());
+    return get("/mail/outlook/mailbox-folder-tree" +
+               Query().add("connectionId", in.connectionId).str());
   }
   return Error{bridge::kBadArguments, "unknown call: " + call};
 }

@@ -37,7 +37,8 @@ Result<Json> credentials(const Json& json) {
   const std::string connection =
       active != nullptr && active->linked() ? *active->providerConnectionId : "";
   Json error = nullptr;
-  if (!usable) error = {{"code", "AUTH_ERROR"}, {"message", "Stel Gmail of Outlook in onder Integraties."}};
+  if (!usable)
+    error = {{"code", "AUTH_ERROR"}, {"message", "Stel Gmail of Outlook in onder Integraties."}};
   return Json{{"kind", c.kind},
               {"accountId", c.accountId},
               {"sessionKey", c.kind + ":" + connection},
@@ -55,7 +56,8 @@ Result<Json> request(const Json& json) {
   Reader args(json);
   mail::CallInput in;
   in.call = args.string("call");
-  for (auto [name, field] : std::initializer_list<std::pair<const char*, std::optional<std::string>*>>{
+  for (auto [name, field] :
+       std::initializer_list<std::pair<const char*, std::optional<std::string>*>>{
            {"kind", &in.kind},
            {"conn", &in.conn},
            {"connectionId", &in.connectionId},
@@ -94,8 +96,8 @@ Result<Json> mergePages(const Json& json) {
 
 Result<Json> nextPage(const Json& json) {
   Reader args(json);
-  auto before = mail::nextPageBefore(args.integer("count"), args.optString("lastActiveAt"),
-                                     mail::kPageSize);
+  auto before =
+      mail::nextPageBefore(args.integer("count"), args.optString("lastActiveAt"), mail::kPageSize);
   return before ? Json(*before) : Json(nullptr);
 }
 
@@ -136,7 +138,7 @@ Result<Json> watchdog(const Json& json) {
   const auto d = mail::watchdog(h);
   const char* action = d.action == mail::WatchdogAction::None        ? "none"
                        : d.action == mail::WatchdogAction::Reconnect ? "reconnect"
-                                                                      : "forceReconnect";
+                                                                     : "forceReconnect";
   return Json{{"action", action}, {"silentSeconds", d.silentSeconds}};
 }
 
@@ -185,7 +187,8 @@ void registerMailServiceFunctions(Registry& r) {
   r.add("mail.provider",
         {"\"backend\" while a mailbox is pending, an account names gmail or outlook, or a user is "
          "signed in; else \"demo\"",
-         object({opt("realProvider", string()), {"accounts", accounts}, {"authenticated", boolean()}}),
+         object(
+             {opt("realProvider", string()), {"accounts", accounts}, {"authenticated", boolean()}}),
          listed({"backend", "demo"})},
         provider);
   r.add("mail.credentials",
@@ -210,10 +213,27 @@ void registerMailServiceFunctions(Registry& r) {
         {"method, path (ids and values encoded) and body of a /mail call; null for a search too "
          "short to send; `conn` is the active connection id, `sourceMailId` the mail a sent one "
          "answers or forwards",
-         object({{"call", listed({"sync", "events", "folders", "threads", "thread", "message",
-                                  "search", "deepSearch", "backfill", "refetch", "send", "read",
-                                  "archive", "trash", "spam", "restore", "spam-newsletter",
-                                  "labels", "folderTree", "attachmentFile", "meetingResponse"})},
+         object({{"call", listed({"sync",
+                                  "events",
+                                  "folders",
+                                  "threads",
+                                  "thread",
+                                  "message",
+                                  "search",
+                                  "deepSearch",
+                                  "backfill",
+                                  "refetch",
+                                  "send",
+                                  "read",
+                                  "archive",
+                                  "trash",
+                                  "spam",
+                                  "restore",
+                                  "spam-newsletter",
+                                  "labels",
+                                  "folderTree",
+                                  "attachmentFile",
+                                  "meetingResponse"})},
                  opt("kind", string()),
                  opt("conn", string()),
                  opt("connectionId", string()),
@@ -239,7 +259,9 @@ void registerMailServiceFunctions(Registry& r) {
   r.add("mail.sendConnection",
         {"the connection a sent mail goes out through: that of the source mail when it is of "
          "`kind`, else the active one",
-         object({{"kind", string()}, opt("sourceMailId", string()), opt("activeConnectionId", string())}),
+         object({{"kind", string()},
+                 opt("sourceMailId", string()),
+                 opt("activeConnectionId", string())}),
          string().orNull()},
         sendConnection);
   r.add("mail.mergePages",
@@ -258,8 +280,8 @@ void registerMailServiceFunctions(Registry& r) {
         {"for each message of a thread: fetch it again (cid: images without a contentId, or no "
          "attachments while the thread has some)",
          object({{"hasAttachments", boolean()},
-                 {"messages", array(object({opt("bodyHtml", string()),
-                                            opt("attachments", array(any()))}))}}),
+                 {"messages",
+                  array(object({opt("bodyHtml", string()), opt("attachments", array(any()))}))}}),
          array(boolean())},
         refetchNeeded);
   r.add("mail.reconnectDelay",
@@ -277,8 +299,7 @@ void registerMailServiceFunctions(Registry& r) {
          object({{"action", listed({"none", "reconnect", "forceReconnect"})},
                  {"silentSeconds", integer()}})},
         watchdog);
-  r.addConstant("mailStream",
-                "page size, the stream's timers and the attempts of a mailbox switch",
+  r.addConstant("mailStream", "page size, the stream's timers and the attempts of a mailbox switch",
                 object({{"pageSize", integer()},
                         {"watchdogIntervalMs", integer()},
                         {"silenceLimitMs", integer()},

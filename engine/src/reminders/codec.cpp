@@ -5,8 +5,8 @@ namespace tarvel::reminders::detail {
 namespace b = tarvel::bridge;
 
 b::Shape stateShape() {
-  return b::listed({"pending", "returned", "cancelled-replied", "cancelled-user",
-                    "cancelled-deleted"})
+  return b::listed(
+             {"pending", "returned", "cancelled-replied", "cancelled-user", "cancelled-deleted"})
       .named("ReminderState");
 }
 

@@ -52,11 +52,11 @@ Result<Json> cancelForMove(const Json& json) {
   auto now = nowIso(args);
   if (!now) return now.error();
   const std::string move = args.string("move");
-  const auto kind = move == "trash" ? rem::Move::Trash
+  const auto kind = move == "trash"  ? rem::Move::Trash
                     : move == "spam" ? rem::Move::Spam
                                      : rem::Move::Archive;
-  return Json(rem::cancelForMove(list(args, "reminders"), args.string("threadId"), kind,
-                                 now.value()));
+  return Json(
+      rem::cancelForMove(list(args, "reminders"), args.string("threadId"), kind, now.value()));
 }
 
 Result<Json> toStore(const Json& json) {
@@ -101,8 +101,9 @@ void registerReminderFunctions(Registry& r) {
                  {"now", integer()}}),
          reminders},
         cancelForMove);
-  r.add("reminders.toStore", {"the reminders that are written to storage (no demo seeds)",
-                              object({{"reminders", reminders}}), reminders},
+  r.add("reminders.toStore",
+        {"the reminders that are written to storage (no demo seeds)",
+         object({{"reminders", reminders}}), reminders},
         toStore);
 }
 

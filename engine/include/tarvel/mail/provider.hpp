@@ -16,8 +16,7 @@ enum class ProviderChoice { Backend, Demo };
 // The service's provider while a mailbox is pending, an account names one, or a user is signed
 // in; otherwise the demo.
 ProviderChoice chooseProvider(std::string_view realProvider,
-                              const std::vector<accounts::Account>& accounts,
-                              bool authenticated);
+                              const std::vector<accounts::Account>& accounts, bool authenticated);
 
 struct Credentials {
   std::string kind;  // gmail, outlook, imap or mock

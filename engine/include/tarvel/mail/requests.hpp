@@ -36,8 +36,8 @@ struct Request {
 // connection id.
 struct CallInput {
   std::string call;
-  std::optional<std::string> kind, conn, connectionId, folder, before, outlookSubfolderId,
-      threadId, messageId, attachmentId, q, sourceMailId, action, accessToken;
+  std::optional<std::string> kind, conn, connectionId, folder, before, outlookSubfolderId, threadId,
+      messageId, attachmentId, q, sourceMailId, action, accessToken;
   std::optional<std::int64_t> limit;
   std::optional<bool> isRead, inline_;
   std::optional<std::string> addLabel, removeLabel;

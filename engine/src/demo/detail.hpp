@@ -18,8 +18,8 @@ std::string paragraphHtml(std::string_view text);
 nlohmann::json message(std::string id, std::string threadId, nlohmann::json from, nlohmann::json to,
                        std::string subject, std::string bodyHtml, std::string bodyText,
                        std::string receivedAt, std::string status, nlohmann::json labels);
-// Rebuilds one thread's summary and adds its "thread-updated" event.
-void rebuildThread(Mailbox& box, std::string_view threadId, nlohmann::json& events);
+// Rebuilds one thread's summary and adds its "thread-updated" event (when `events` is given).
+void rebuildThread(Mailbox& box, std::string_view threadId, nlohmann::json* events);
 void rebuildAll(Mailbox& box);
 
 }  // namespace tarvel::demo::detail

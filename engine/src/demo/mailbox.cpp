@@ -118,7 +118,7 @@ Result<Change> send(Mailbox box, const json& outgoing, std::string_view mode, st
   m["attachments"] = outgoing.value("attachments", json::array());
   box.messages.push_back(m);
   Change change;
-  detail::rebuildThread(box, threadId, change.events);
+  detail::rebuildThread(box, threadId, &change.events);
   change.events.push_back({{"type", "mail-added"}, {"mail", std::move(m)}});
   change.state = std::move(box);
   return change;
@@ -133,7 +133,7 @@ Result<Change> markRead(Mailbox box, std::string_view mailId, bool read) {
   Change change;
   change.events.push_back({{"type", "mail-updated"}, {"mail", *m}});
   // The list shows the thread's summary, so the read state must reach it too.
-  detail::rebuildThread(box, (*m)["threadId"].get<std::string>(), change.events);
+  detail::rebuildThread(box, (*m)["threadId"].get<std::string>(), &change.events);
   change.state = std::move(box);
   return change;
 }
@@ -159,7 +159,7 @@ Result<Change> move(Mailbox box, std::string_view threadId, Move to) {
     }
   }
   Change change;
-  detail::rebuildThread(box, threadId, change.events);
+  detail::rebuildThread(box, threadId, &change.events);
   change.state = std::move(box);
   return change;
 }
@@ -178,7 +178,7 @@ Result<Change> label(Mailbox box, std::string_view mailId, const std::string& la
   }
   Change change;
   change.events.push_back({{"type", "mail-updated"}, {"mail", *m}});
-  detail::rebuildThread(box, (*m)["threadId"].get<std::string>(), change.events);
+  detail::rebuildThread(box, (*m)["threadId"].get<std::string>(), &change.events);
   change.state = std::move(box);
   return change;
 }
@@ -248,7 +248,7 @@ json message(std::string id, std::string threadId, json from, json to, std::stri
           {"messageMeta", nullptr}};
 }
 
-void rebuildThread(Mailbox& box, std::string_view threadId, json& events) {
+void rebuildThread(Mailbox& box, std::string_view threadId, json* events) {
   std::vector<mail::Message> kept;
   std::vector<mail::Message> trashed;
   for (const auto& m : box.messages) {
@@ -276,18 +276,17 @@ void rebuildThread(Mailbox& box, std::string_view threadId, json& events) {
     return t["lastActiveAt"].get_ref<const std::string&>() <
            summary["lastActiveAt"].get_ref<const std::string&>();
   });
-  box.threads.insert(at, summary);
-  events.push_back({{"type", "thread-updated"}, {"thread", std::move(summary)}});
+  if (events != nullptr) events->push_back({{"type", "thread-updated"}, {"thread", summary}});
+  box.threads.insert(at, std::move(summary));
 }
 
 void rebuildAll(Mailbox& box) {
-  json ignored = json::array();
   std::vector<std::string> ids;
   for (const auto& m : box.messages) {
     const auto& id = m["threadId"].get_ref<const std::string&>();
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
   }
-  for (const auto& id : ids) rebuildThread(box, id, ignored);
+  for (const auto& id : ids) rebuildThread(box, id, nullptr);
 }
 
 }  // namespace detail

@@ -7,9 +7,8 @@
 
 namespace tarvel::ls::mail {
 
-// Trimmed, lower case (Unicode-aware), without leading or trailing "/", every run of white space
-// as "-", and only letters, digits, "/", "_" and "-" kept (letters and digits of any script, so
-// "privé" stays "privé"). Nothing when nothing is left or the text is not UTF-8.
+// The engine's label normaliser (" Werk / Klant " → "werk-/-klant"); nothing when nothing is left
+// or the text is not UTF-8.
 std::optional<std::string> normaliseLabel(std::string_view typed);
 
 // Markers the mail itself carries; a user cannot add or remove them as labels.

@@ -152,6 +152,18 @@ describe("engine", () => {
       engineCall("mail.threadSummaries", { threads: [{ messages: [{ id: "m1" }] }] }),
     ).toThrow("threads[0].messages[0].from is missing: expected an object");
   });
+
+  it("answers a result that has an error field instead of throwing it", () => {
+    const credentials = call("mail.credentials", {
+      accounts: [],
+      activeAccountId: "acc-default",
+      connections: [],
+    });
+    expect(credentials.error).toEqual({
+      code: "AUTH_ERROR",
+      message: "Stel Gmail of Outlook in onder Integraties.",
+    });
+  });
 });
 
 describe("settings", () => {

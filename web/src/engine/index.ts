@@ -16,6 +16,7 @@ export {
   accountsDefaults,
   engineVersion,
   importRun,
+  mailStream,
   providerLabels,
   queryCache,
   settingsDefaults,

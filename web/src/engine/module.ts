@@ -43,11 +43,22 @@ function decode<T>(m: TarvelEngineModule, resultPtr: number): T {
   const text = m.UTF8ToString(resultPtr);
   m._tarvel_free(resultPtr);
   const value = JSON.parse(text) as unknown;
-  if (typeof value === "object" && value !== null && "error" in value) {
-    const { code, message } = (value as { error: { code: string; message: string } }).error;
-    throw new EngineError(code, message);
-  }
+  if (isErrorValue(value)) throw new EngineError(value.error.code, value.error.message);
   return value as T;
+}
+
+/** The engine's error value is `{error: {code, message}}` alone; a result may have an `error` field. */
+function isErrorValue(value: unknown): value is { error: { code: string; message: string } } {
+  if (typeof value !== "object" || value === null || Array.isArray(value)) return false;
+  const keys = Object.keys(value);
+  if (keys.length !== 1 || keys[0] !== "error") return false;
+  const error = (value as { error: unknown }).error;
+  return (
+    typeof error === "object" &&
+    error !== null &&
+    typeof (error as { code?: unknown }).code === "string" &&
+    typeof (error as { message?: unknown }).message === "string"
+  );
 }
 
 /** Calls an engine function; an error value is thrown as EngineError. */

@@ -1,6 +1,7 @@
 import "./shell.css";
 
 import { useT } from "../../i18n";
+import { ThreadList } from "../../mail";
 import { AddMailbox } from "../../onboarding";
 import { RoadmapWindow } from "../../roadmap";
 import { SettingsScreen } from "../../settings";
@@ -12,16 +13,12 @@ import { OfflineNotice } from "./OfflineNotice";
 import { Placeholder } from "./Placeholder";
 import { Sidebar } from "./Sidebar";
 
-function MailLayout() {
+function MailLayout({ view }: { view: View }) {
   const t = useT();
   const thread = useUiStore((s) => s.selectedThreadId);
   return (
     <>
-      <Placeholder
-        area="thread-list"
-        title={t("shell.threads.emptyTitle")}
-        text={t("shell.threads.emptyText")}
-      />
+      <ThreadList view={view} />
       <Placeholder
         area="reading-pane"
         title={t(thread === null ? "shell.reading.noneTitle" : "shell.reading.loadingTitle")}
@@ -56,7 +53,7 @@ function MainArea({ view }: { view: View }) {
     case "spam":
     case "trash":
     case "outlook-inbox-subfolders":
-      return <MailLayout />;
+      return <MailLayout view={view} />;
   }
 }
 

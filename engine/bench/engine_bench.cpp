@@ -1,5 +1,6 @@
-// Engine figures for `make bench`: thread summaries, id parsing, and whole calls through the JSON
-// bridge as the interface makes them (account sync, query-cache selection, an import round).
+// Engine figures for `make bench`: thread summaries, id parsing, the demo mailbox, and whole calls
+// through the JSON bridge as the interface makes them (account sync, query-cache selection, an
+// import round, the demo provider's operations).
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "tarvel/bridge/registry.hpp"
+#include "tarvel/demo/mailbox.hpp"
 #include "tarvel/mail/ids.hpp"
 #include "tarvel/mail/thread_summary.hpp"
 #include "tarvel/time/iso.hpp"
@@ -150,17 +152,19 @@ BENCHMARK(BM_AccountsSyncThroughBridge)->Arg(1)->Arg(20)->Unit(benchmark::kMicro
 // queryCache.select over 700 cached queries of mixed kinds and states, as a save sends them.
 void BM_QueryCacheSelect700ThroughBridge(benchmark::State& state) {
   constexpr int kQueries = 700;
-  const std::vector<std::string> kinds = {"threads", "thread", "thread-mails", "calendar", "ai",
-                                          "search", "day-brief-narrative"};
+  const std::vector<std::string> kinds = {"threads", "thread", "thread-mails",       "calendar",
+                                          "ai",      "search", "day-brief-narrative"};
   nlohmann::json queries = nlohmann::json::array();
   for (int i = 0; i < kQueries; ++i) {
     const std::string status = i % 11 == 0 ? "error" : i % 13 == 0 ? "pending" : "success";
-    queries.push_back({{"key", {kinds[i % kinds.size()], "inbox", "conn-" + std::to_string(i % 4),
-                                {{"page", i}, {"q", "from:anna"}}}},
+    queries.push_back({{"key",
+                        {kinds[i % kinds.size()],
+                         "inbox",
+                         "conn-" + std::to_string(i % 4),
+                         {{"page", i}, {"q", "from:anna"}}}},
                        {"status", status}});
   }
-  const std::string args =
-      nlohmann::json{{"queries", queries}, {"excludeKinds", {"ai"}}}.dump();
+  const std::string args = nlohmann::json{{"queries", queries}, {"excludeKinds", {"ai"}}}.dump();
   const auto& registry = tarvel::bridge::engineRegistry();
   for (auto _ : state) benchmark::DoNotOptimize(registry.call("queryCache.select", args));
   state.SetItemsProcessed(state.iterations() * kQueries);
@@ -169,19 +173,55 @@ BENCHMARK(BM_QueryCacheSelect700ThroughBridge)->Unit(benchmark::kMicrosecond);
 
 // One poll round of the first import (every 3 s while the overlay shows).
 void BM_ImportRoundThroughBridge(benchmark::State& state) {
-  const std::string args =
-      nlohmann::json{{"tracker", {{"startedAt", 1'797'325'200'000LL},
-                                  {"lastDone", 300},
-                                  {"lastProgressAt", 1'797'325'203'000LL}}},
-                     {"connection", {{"id", "conn-1"},
-                                     {"initialSyncMessagesDone", 420},
-                                     {"initialSyncMessagesTotal", 800}}},
-                     {"provider", "gmail"},
-                     {"now", 1'797'325'206'000LL}}
-          .dump();
+  const std::string args = nlohmann::json{
+      {"tracker",
+       {{"startedAt", 1'797'325'200'000LL},
+        {"lastDone", 300},
+        {"lastProgressAt", 1'797'325'203'000LL}}},
+      {"connection",
+       {{"id", "conn-1"}, {"initialSyncMessagesDone", 420}, {"initialSyncMessagesTotal", 800}}},
+      {"provider", "gmail"},
+      {"now",
+       1'797'325'206'000LL}}.dump();
   const auto& registry = tarvel::bridge::engineRegistry();
   for (auto _ : state) benchmark::DoNotOptimize(registry.call("import.round", args));
 }
 BENCHMARK(BM_ImportRoundThroughBridge);
+
+// The demo mailbox: building the data set (36 messages, 34 summaries), and the calls the demo
+// provider makes with the whole state as JSON text in and out.
+constexpr std::int64_t kDemoNow = 1'797'332'400'000LL;
+
+void BM_DemoMailboxBuild(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(tarvel::demo::load(kDemoNow));
+}
+BENCHMARK(BM_DemoMailboxBuild)->Unit(benchmark::kMicrosecond);
+
+void BM_DemoMailboxBuildThroughBridge(benchmark::State& state) {
+  const std::string args = nlohmann::json{{"now", kDemoNow}}.dump();
+  const auto& registry = tarvel::bridge::engineRegistry();
+  for (auto _ : state) benchmark::DoNotOptimize(registry.call("demo.load", args));
+}
+BENCHMARK(BM_DemoMailboxBuildThroughBridge)->Unit(benchmark::kMicrosecond);
+
+nlohmann::json demoState() {
+  return nlohmann::json::parse(
+      tarvel::bridge::engineRegistry().call("demo.load", nlohmann::json{{"now", kDemoNow}}.dump()));
+}
+
+void BM_DemoInboxPageThroughBridge(benchmark::State& state) {
+  const std::string args = nlohmann::json{{"state", demoState()}, {"folder", "inbox"}}.dump();
+  const auto& registry = tarvel::bridge::engineRegistry();
+  for (auto _ : state) benchmark::DoNotOptimize(registry.call("demo.threads", args));
+}
+BENCHMARK(BM_DemoInboxPageThroughBridge)->Unit(benchmark::kMicrosecond);
+
+void BM_DemoMarkReadThroughBridge(benchmark::State& state) {
+  const std::string args =
+      nlohmann::json{{"state", demoState()}, {"id", "m-029"}, {"read", true}}.dump();
+  const auto& registry = tarvel::bridge::engineRegistry();
+  for (auto _ : state) benchmark::DoNotOptimize(registry.call("demo.markRead", args));
+}
+BENCHMARK(BM_DemoMarkReadThroughBridge)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

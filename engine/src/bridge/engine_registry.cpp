@@ -24,6 +24,11 @@ const Registry& engineRegistry() {
     detail::registerAccountFunctions(r);
     detail::registerCacheFunctions(r);
     detail::registerImportFunctions(r);
+    detail::registerMailServiceFunctions(r);
+    detail::registerDemoFunctions(r);
+    detail::registerLabelFunctions(r);
+    detail::registerReminderFunctions(r);
+    detail::registerDraftFunctions(r);
     // Asked at run time, so that the answer covers every function including itself.
     r.add("engine.functions",
           {"every function's declared arguments and result, the constants and the named types; "

@@ -14,5 +14,10 @@ void registerI18nFunctions(Registry& registry);
 void registerAccountFunctions(Registry& registry);
 void registerCacheFunctions(Registry& registry);
 void registerImportFunctions(Registry& registry);
+void registerMailServiceFunctions(Registry& registry);
+void registerDemoFunctions(Registry& registry);
+void registerLabelFunctions(Registry& registry);
+void registerReminderFunctions(Registry& registry);
+void registerDraftFunctions(Registry& registry);
 
 }  // namespace tarvel::bridge::detail

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 #include "tarvel/time/iso.hpp"
+#include "tarvel/time/local.hpp"
 
 namespace tarvel::import {
 namespace {
@@ -25,22 +25,6 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
 
 std::string countsText(std::int64_t done, std::int64_t total) {
   return std::to_string(done) + " van " + std::to_string(total);
-}
-
-// Local civil day of `now` moved by `days`, at the given local time.
-std::optional<std::int64_t> localDayAt(std::int64_t now, int days, int hour, int minute, int second) {
-  const auto seconds = static_cast<std::time_t>(floorDiv(now, 1000));
-  std::tm tm{};
-  if (localtime_r(&seconds, &tm) == nullptr) return std::nullopt;
-  tm.tm_mday += days;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  const std::time_t t = std::mktime(&tm);
-  // mktime answers -1 on failure (and for the last second of 1969 in UTC, which no run meets).
-  if (t == static_cast<std::time_t>(-1)) return std::nullopt;
-  return static_cast<std::int64_t>(t) * 1000;
 }
 
 }  // namespace
@@ -97,8 +81,8 @@ Round importRound(const Tracker& tracker, const std::optional<ConnectionProgress
 }
 
 Result<CalendarWindow> calendarWindow(std::int64_t now) {
-  const auto start = localDayAt(now, -14, 0, 0, 0);
-  const auto end = localDayAt(now, 120, 23, 59, 59);
+  const auto start = time::localDayAt(now, -14, 0, 0, 0);
+  const auto end = time::localDayAt(now, 120, 23, 59, 59);
   if (!start || !end) {
     return Error{time::kInvalidTime, "now is outside the local calendar"};
   }

@@ -60,6 +60,56 @@ b::Shape threadSummaryShape() {
       .named("ThreadSummary");
 }
 
+b::Shape messageStatusShape() {
+  return b::listed({"unread", "read", "archived", "trashed", "spam"}).named("MessageStatus");
+}
+
+b::Shape attachmentShape() {
+  return b::object({{"id", b::string()},
+                    {"filename", b::string()},
+                    {"mimeType", b::string()},
+                    {"sizeBytes", b::number()},
+                    b::opt("isInline", b::boolean()),
+                    b::opt("contentId", b::string()),
+                    b::opt("downloadUrl", b::string()),
+                    b::opt("dataUrl", b::string()),
+                    b::opt("objectUrl", b::string())})
+      .named("Attachment");
+}
+
+b::Shape messageShape() {
+  const b::Shape people = b::array(participantShape());
+  return b::object({{"id", messageIdShape()},
+                    {"accountId", b::string()},
+                    {"threadId", threadIdShape()},
+                    {"from", participantShape()},
+                    {"to", people},
+                    {"cc", people},
+                    {"bcc", people},
+                    {"subject", b::string()},
+                    {"bodyHtml", b::string()},
+                    {"bodyText", b::string()},
+                    {"attachments", b::array(attachmentShape())},
+                    {"receivedAt", b::string()},
+                    {"status", messageStatusShape()},
+                    {"labels", b::array(b::string())},
+                    {"aiSummary", aiSummaryShape().orNull()},
+                    {"reminderId", b::string().orNull()},
+                    {"readReceipts", b::array(b::any())},
+                    {"syncStatus", b::string()},
+                    {"messageMeta", b::any()}})
+      .named("Message");
+}
+
+b::Shape changeEventShape() {
+  return b::object(
+             {{"type", b::listed({"mail-added", "mail-updated", "thread-updated", "mail-removed"})},
+              b::opt("mail", messageShape()),
+              b::opt("thread", threadSummaryShape()),
+              b::opt("mailId", b::string())})
+      .named("MailChangeEvent");
+}
+
 Participant decodeParticipant(const Reader& r) { return {r.string("email"), r.optString("name")}; }
 
 std::vector<std::string> decodeStrings(const Reader& r, std::string_view field) {

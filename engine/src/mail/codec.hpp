@@ -19,6 +19,12 @@ bridge::Shape summaryMessageShape();
 // The fields of an existing summary that a rebuilt one keeps.
 bridge::Shape existingSummaryShape();
 bridge::Shape threadSummaryShape();
+bridge::Shape messageStatusShape();
+bridge::Shape attachmentShape();
+// A whole message as the interface holds it.
+bridge::Shape messageShape();
+// What a MailProvider tells its listeners: {type, mail | thread | mailId}.
+bridge::Shape changeEventShape();
 
 Participant decodeParticipant(const bridge::Reader& r);
 Message decodeMessage(const bridge::Reader& r);

@@ -170,4 +170,13 @@ std::string_view stripReplyPrefix(std::string_view s) {
   return s.substr(i);
 }
 
+CodePoint codePointAt(std::string_view s, std::size_t i) {
+  const auto d = decode(s, i);
+  return {d.cp, d.len};
+}
+
+void appendUtf8(char32_t cp, std::string& out) { encode(cp, out); }
+
+bool isSpace(char32_t cp) { return isJsSpace(cp); }
+
 }  // namespace tarvel::text

@@ -28,4 +28,14 @@ std::string toLower(std::string_view s);
 // Removes one leading "Re:" (any case) and the blanks after it: s.replace(/^re:\s*/i, "").
 std::string_view stripReplyPrefix(std::string_view s);
 
+// One code point of UTF-8 text at byte i and its length in bytes (broken input: U+FFFD, 1).
+struct CodePoint {
+  char32_t cp;
+  std::size_t len;
+};
+CodePoint codePointAt(std::string_view s, std::size_t i);
+void appendUtf8(char32_t cp, std::string& out);
+// JavaScript's \s
+bool isSpace(char32_t cp);
+
 }  // namespace tarvel::text

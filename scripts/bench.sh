@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Prints the benchmark figures: engine (Google Benchmark), interface payload, local service under
-# load, the web deployment's start (serving the engine, first screen in Chromium), desktop start-up.
+# load and its mail, the web deployment's start (serving the engine, first screen in Chromium),
+# desktop start-up.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 export TZ=Europe/Amsterdam
@@ -17,6 +18,12 @@ echo "== local service under load =="
 # Loopback only; every phase has a request budget and a time cap, so the run ends by itself.
 build/native/localservice/tarvel_localservice_load build/native/localservice/tarvel-localservice \
   --streams 200 --seconds 10 || exit 1
+
+echo
+echo "== local service mail =="
+# A large sample mailbox on loopback: thread-list pages and the change stream's delay.
+build/native/localservice/tarvel_localservice_mail build/native/localservice/tarvel-localservice \
+  --loads 200 --sends 50 || exit 1
 
 echo
 echo "== web deployment =="

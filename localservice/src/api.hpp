@@ -71,6 +71,9 @@ struct ApiResponse {
   std::optional<std::string> html;
   std::string location;
   std::vector<std::pair<std::string, std::string>> headers;
+  // A file sent as it is (an attachment), with its type; headers above say how to show it.
+  std::optional<std::string> file;
+  std::string fileType;
   // The answer stays open as this user's change stream (server-sent events).
   std::optional<std::int64_t> eventStreamFor;
 };

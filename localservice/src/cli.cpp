@@ -39,6 +39,21 @@ constexpr const char* kUsage = R"(Usage:
                             takes (TARVEL_SYNC_SECONDS, default 20; decimals allowed)
       --sync-failure F      none (default), stall or unknown-total: how first imports of newly
                             connected mailboxes go, for tests (TARVEL_SYNC_FAILURE)
+    Switches for tests of the mail screens (all off by default):
+      --mail-delay-ms N     wait N ms before answering every mail request (TARVEL_MAIL_DELAY_MS)
+      --mail-failure-rate F let this share (0 to 1) of mail requests fail with a 503
+                            (TARVEL_MAIL_FAILURE_RATE)
+      --outlook-throttle S  Outlook mail requests answer 429 "OUTLOOK_THROTTLED:S:…"
+                            (TARVEL_OUTLOOK_THROTTLE)
+      --outlook-throttle-every K
+                            … only every K-th Outlook mail request (default 1)
+      --stream-silent-after S
+                            change streams send nothing after S seconds, no pings either
+                            (TARVEL_STREAM_SILENT_AFTER; 0: silent from the start)
+      --new-mail-seconds S  new mail arrives in every connected mailbox every S seconds
+                            (TARVEL_NEW_MAIL_SECONDS)
+      --large-mailbox 1     newly connected sample mailboxes hold several thousand threads
+                            (TARVEL_LARGE_MAILBOX)
   tarvel-localservice issue-login-token --email ADDRESS [--data-dir D]
       prints a one-time sign-in token, valid for 5 minutes; creates the account
       without a password when the address is new

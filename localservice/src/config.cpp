@@ -1,5 +1,6 @@
 #include "config.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "validation.hpp"
@@ -77,6 +78,44 @@ std::chrono::milliseconds parseSeconds(const std::string& text) {
   return std::chrono::milliseconds(ms);
 }
 
+int parseCount(const std::string& flag, const std::string& text, int max) {
+  if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos ||
+      std::stol(text) > max)
+    throw UsageError("invalid value for --" + flag + ": " + text);
+  return std::stoi(text);
+}
+
+// A share from 0 to 1: "0", "0.25", "1".
+double parseShare(const std::string& flag, const std::string& text) {
+  size_t used = 0;
+  double value = -1;
+  try {
+    value = std::stod(text, &used);
+  } catch (const std::exception&) {
+  }
+  if (used != text.size() || !(value >= 0 && value <= 1))
+    throw UsageError("invalid value for --" + flag + " (0 to 1): " + text);
+  return value;
+}
+
+void readMailSwitches(const std::map<std::string, std::vector<std::string>>& flags,
+                      const EnvLookup& env, Config& config) {
+  if (auto v = pick(flags, "mail-delay-ms", env, "TARVEL_MAIL_DELAY_MS"))
+    config.mailDelay = std::chrono::milliseconds(parseCount("mail-delay-ms", *v, 600000));
+  if (auto v = pick(flags, "mail-failure-rate", env, "TARVEL_MAIL_FAILURE_RATE"))
+    config.mailFailureRate = parseShare("mail-failure-rate", *v);
+  if (auto v = pick(flags, "outlook-throttle", env, "TARVEL_OUTLOOK_THROTTLE"))
+    config.outlookThrottleSeconds = parseCount("outlook-throttle", *v, 3600);
+  if (auto v = pick(flags, "outlook-throttle-every", env, "TARVEL_OUTLOOK_THROTTLE_EVERY"))
+    config.outlookThrottleEvery = std::max(1, parseCount("outlook-throttle-every", *v, 1000000));
+  if (auto v = pick(flags, "stream-silent-after", env, "TARVEL_STREAM_SILENT_AFTER"))
+    config.streamSilentAfter = parseSeconds(*v);
+  if (auto v = pick(flags, "new-mail-seconds", env, "TARVEL_NEW_MAIL_SECONDS"))
+    config.newMailEvery = parseSeconds(*v);
+  if (auto v = pick(flags, "large-mailbox", env, "TARVEL_LARGE_MAILBOX"))
+    config.largeMailbox = *v == "1";
+}
+
 std::string normaliseOrigin(std::string origin) {
   origin = trim(origin);
   while (!origin.empty() && origin.back() == '/') origin.pop_back();
@@ -112,7 +151,14 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
                                  {"connections-per-client"},
                                  {"password-hash"},
                                  {"sync-seconds"},
-                                 {"sync-failure"}});
+                                 {"sync-failure"},
+                                 {"mail-delay-ms"},
+                                 {"mail-failure-rate"},
+                                 {"outlook-throttle"},
+                                 {"outlook-throttle-every"},
+                                 {"stream-silent-after"},
+                                 {"new-mail-seconds"},
+                                 {"large-mailbox"}});
   Config config;
   if (auto port = pick(flags, "port", env, "TARVEL_PORT")) config.port = parsePort(*port);
   if (auto host = pick(flags, "host", env, nullptr)) config.host = *host;
@@ -173,6 +219,7 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
       throw UsageError("--sync-failure must be none, stall or unknown-total");
     }
   }
+  readMailSwitches(flags, env, config);
   return config;
 }
 

@@ -50,6 +50,15 @@ struct Config {
   std::chrono::milliseconds syncDuration{20000};
   SyncFailure syncFailure = SyncFailure::None;
   std::shared_ptr<const Clock> clock;  // null: the system clock
+
+  // Switches for tests of the mail screens; every one is off by default.
+  std::chrono::milliseconds mailDelay{0};  // added to every mail request
+  double mailFailureRate = 0;              // share of mail requests that fail with a 503
+  int outlookThrottleSeconds = 0;          // > 0: Outlook mail requests answer OUTLOOK_THROTTLED
+  int outlookThrottleEvery = 1;            // … every this many requests
+  std::optional<std::chrono::milliseconds> streamSilentAfter;  // streams then send nothing more
+  std::chrono::milliseconds newMailEvery{0};  // > 0: new mail arrives in every mailbox this often
+  bool largeMailbox = false;               // sample mailboxes of several thousand threads
 };
 
 // Flags given as "--name value" or "--name=value"; repeatable ones collect every value.

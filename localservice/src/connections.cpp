@@ -44,6 +44,15 @@ MailboxConnection connectionFrom(const Statement& row) {
   return c;
 }
 
+// The mailbox's threads in proportion to the first `messages` of its import.
+std::int64_t threadsAmong(Database& db, const std::string& connectionId, std::int64_t messages) {
+  auto row = db.prepare("SELECT (SELECT COUNT(*) FROM mail_threads WHERE connection_id = ?), "
+                        "COALESCE(sync_messages, 0) FROM connections WHERE id = ?",
+                        connectionId, connectionId);
+  if (!row.step() || row.integer(1) <= 0) return sampleThreads(messages);
+  return row.integer(0) * messages / row.integer(1);
+}
+
 constexpr const char* kConnectionColumns =
     "SELECT id, provider, email, display_name, last_synced_at, initial_sync_completed_at, "
     "initial_sync_messages_done, initial_sync_messages_total, has_calendar_scope, "
@@ -109,13 +118,15 @@ std::string ConnectionStore::connect(std::int64_t userId, const std::string& pro
             id, userId, provider, email, isoTime(now))
           .run();
     }
+    std::int64_t messages =
+        seeder_ ? seeder_(db, {id, provider, email, displayName, months, now}) : sampleMessages(months);
     db.prepare(
           "UPDATE connections SET display_name = ?, has_calendar_scope = 1, months = ?, "
           "sync_started_ms = ?, sync_duration_ms = ?, sync_messages = ?, sync_failure = ?, "
           "reported_messages = 0, last_synced_at = NULL, initial_sync_completed_at = NULL, "
           "initial_sync_messages_done = NULL, initial_sync_messages_total = NULL "
           "WHERE id = ?",
-          displayName, months, now, settings_.durationMs, sampleMessages(months),
+          displayName, months, now, settings_.durationMs, messages,
           failureName(settings_.failure), id)
         .run();
     advance(db, userId, now);
@@ -186,7 +197,7 @@ std::optional<SyncReport> ConnectionStore::sync(std::int64_t userId, const std::
       bool finished = c.initialSyncCompletedAt.has_value() || !row.planned;
       if (done > row.reported) {
         report.mailsUpserted += done - row.reported;
-        report.threadsUpserted += sampleThreads(done) - sampleThreads(row.reported);
+        report.threadsUpserted += threadsAmong(db, c.id, done) - threadsAmong(db, c.id, row.reported);
       }
       db.prepare("UPDATE connections SET reported_messages = ? WHERE id = ?", done, c.id).run();
       if (finished) {
@@ -216,10 +227,12 @@ std::vector<ImportedMail> ConnectionStore::imported(std::int64_t userId,
     advance(db, userId, clock_.nowMs());
     std::vector<ImportedMail> out;
     auto rows = db.prepare(
-        "SELECT id, provider, email, COALESCE(initial_sync_messages_done, 0) FROM connections "
+        "SELECT id, provider, email, COALESCE(initial_sync_messages_done, 0), "
+        "COALESCE(sync_messages, 0) FROM connections "
         "WHERE user_id = ? AND (? IS NULL OR provider = ?) ORDER BY created_at, id",
         userId, provider, provider);
-    while (rows.step()) out.push_back({rows.text(0), rows.text(1), rows.text(2), rows.integer(3)});
+    while (rows.step())
+      out.push_back({rows.text(0), rows.text(1), rows.text(2), rows.integer(3), rows.integer(4)});
     return out;
   });
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,12 +62,26 @@ struct ImportedMail {
   std::string provider;
   std::string email;
   std::int64_t messages = 0;
+  std::int64_t total = 0;  // what the first import brings in all
 };
+
+struct NewMailbox {
+  std::string connectionId;
+  std::string provider;
+  std::string email;
+  std::optional<std::string> displayName;
+  int months = 0;
+  std::int64_t nowMs = 0;
+};
+// Fills a newly connected mailbox inside the connecting transaction; returns how many messages
+// it holds.
+using MailboxSeeder = std::function<std::int64_t(Database&, const NewMailbox&)>;
 
 class ConnectionStore {
  public:
-  ConnectionStore(Database& db, const Clock& clock, SyncSettings settings)
-      : db_(db), clock_(clock), settings_(settings) {}
+  ConnectionStore(Database& db, const Clock& clock, SyncSettings settings,
+                  MailboxSeeder seeder = {})
+      : db_(db), clock_(clock), settings_(settings), seeder_(std::move(seeder)) {}
 
   // Connects the sample mailbox and starts its first import. Connecting the same provider and
   // address again reuses the connection and starts its import over with the new choice.
@@ -92,6 +107,7 @@ class ConnectionStore {
   Database& db_;
   const Clock& clock_;
   SyncSettings settings_;
+  MailboxSeeder seeder_;
 };
 
 }  // namespace tarvel::ls

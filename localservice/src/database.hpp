@@ -21,6 +21,11 @@ class DatabaseError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Bytes stored as a BLOB rather than text.
+struct Blob {
+  std::string_view bytes;
+};
+
 class Statement {
  public:
   Statement(sqlite3* db, std::string_view sql);
@@ -37,6 +42,7 @@ class Statement {
   Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
   Statement& bind(int index, bool value) { return bind(index, static_cast<std::int64_t>(value)); }
   Statement& bind(int index, std::nullptr_t);
+  Statement& bind(int index, Blob value);
   template <class T>
   Statement& bind(int index, const std::optional<T>& value) {
     return value ? bind(index, *value) : bind(index, nullptr);
@@ -51,6 +57,7 @@ class Statement {
   std::int64_t integer(int column) const;
   std::string text(int column) const;
   std::optional<std::string> optionalText(int column) const;
+  std::string blob(int column) const;
 
  private:
   sqlite3* db_;

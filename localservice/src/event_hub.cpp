@@ -8,8 +8,13 @@ std::string sseFrame(std::string_view event, const nlohmann::json& data) {
          data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n\n";
 }
 
-EventHub::EventHub(const Clock& clock, std::chrono::milliseconds pingEvery)
-    : clock_(clock), pingEvery_(pingEvery), pinger_([this] { pingLoop(); }) {}
+EventHub::EventHub(const Clock& clock, std::chrono::milliseconds pingEvery,
+                   std::optional<std::chrono::milliseconds> silentAfter)
+    : clock_(clock), pingEvery_(pingEvery), silentAfter_(silentAfter), pinger_([this] { pingLoop(); }) {}
+
+bool EventHub::silent(const Stream& stream) const {
+  return silentAfter_ && std::chrono::steady_clock::now() - stream.opened >= *silentAfter_;
+}
 
 EventHub::~EventHub() { stop(); }
 
@@ -20,7 +25,7 @@ void EventHub::attach(std::int64_t userId, std::shared_ptr<EventSink> sink) {
     sink->end();
     return;
   }
-  streams_[userId].push_back(std::move(sink));
+  streams_[userId].push_back({std::move(sink), std::chrono::steady_clock::now()});
 }
 
 size_t EventHub::publish(std::int64_t userId, std::string_view event, const nlohmann::json& data) {
@@ -30,8 +35,13 @@ size_t EventHub::publish(std::int64_t userId, std::string_view event, const nloh
   if (it == streams_.end()) return 0;
   auto& sinks = it->second;
   // Streams that ended (client gone, too slow) are dropped here.
-  std::erase_if(sinks, [&](const auto& sink) { return !sink->send(frame); });
-  size_t reached = sinks.size();
+  size_t reached = 0;
+  std::erase_if(sinks, [&](const Stream& s) {
+    if (silent(s)) return false;
+    if (!s.sink->send(frame)) return true;
+    ++reached;
+    return false;
+  });
   if (sinks.empty()) streams_.erase(it);
   return reached;
 }
@@ -43,7 +53,7 @@ size_t EventHub::openStreams(std::int64_t userId) {
 }
 
 void EventHub::stop() {
-  std::map<std::int64_t, std::vector<std::shared_ptr<EventSink>>> open;
+  std::map<std::int64_t, std::vector<Stream>> open;
   {
     std::lock_guard lock(mutex_);
     if (stopped_) return;
@@ -53,7 +63,7 @@ void EventHub::stop() {
   wake_.notify_all();
   if (pinger_.joinable()) pinger_.join();
   for (auto& [user, sinks] : open) {
-    for (auto& sink : sinks) sink->end();
+    for (auto& s : sinks) s.sink->end();
   }
 }
 
@@ -63,7 +73,7 @@ void EventHub::pingLoop() {
     if (wake_.wait_for(lock, pingEvery_, [this] { return stopped_; })) break;
     std::string frame = sseFrame("ping", {{"at", isoTime(clock_.nowMs())}});
     for (auto it = streams_.begin(); it != streams_.end();) {
-      std::erase_if(it->second, [&](const auto& sink) { return !sink->send(frame); });
+      std::erase_if(it->second, [&](const Stream& s) { return !silent(s) && !s.sink->send(frame); });
       it = it->second.empty() ? streams_.erase(it) : std::next(it);
     }
   }

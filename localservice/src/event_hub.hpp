@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -37,7 +38,10 @@ class EventHub {
  public:
   // pingEvery: how often every stream gets a "ping", so clients can tell a silent stream from a
   // dead one.
-  EventHub(const Clock& clock, std::chrono::milliseconds pingEvery);
+  // silentAfter (a switch for tests): a stream gets nothing more, pings included, once it has
+  // been open this long.
+  EventHub(const Clock& clock, std::chrono::milliseconds pingEvery,
+           std::optional<std::chrono::milliseconds> silentAfter = std::nullopt);
   ~EventHub();
   EventHub(const EventHub&) = delete;
   EventHub& operator=(const EventHub&) = delete;
@@ -52,13 +56,19 @@ class EventHub {
 
  private:
   void pingLoop();
+  struct Stream {
+    std::shared_ptr<EventSink> sink;
+    std::chrono::steady_clock::time_point opened;
+  };
+  bool silent(const Stream& stream) const;
 
   const Clock& clock_;
   std::chrono::milliseconds pingEvery_;
+  std::optional<std::chrono::milliseconds> silentAfter_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopped_ = false;
-  std::map<std::int64_t, std::vector<std::shared_ptr<EventSink>>> streams_;
+  std::map<std::int64_t, std::vector<Stream>> streams_;
   std::thread pinger_;
 };
 

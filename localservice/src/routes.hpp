@@ -9,6 +9,9 @@
 #include "connections.hpp"
 #include "database.hpp"
 #include "event_hub.hpp"
+#include "mail/mail_store.hpp"
+#include "mail/test_switches.hpp"
+#include "reminders.hpp"
 #include "oauth.hpp"
 #include "users.hpp"
 
@@ -23,6 +26,9 @@ struct AppContext {
   // Known once the port is bound; the interface's own addresses.
   const std::vector<std::string>& allowedOrigins;
   EventHub& events;
+  mail::MailStore& mail;
+  mail::MailSwitches& mailSwitches;
+  ReminderStore& reminders;
 };
 
 inline constexpr const char* kSessionCookie = "tarvel_session";
@@ -36,6 +42,9 @@ void addUserRoutes(Router& router, AppContext& app);
 void addMailboxRoutes(Router& router, AppContext& app);
 void addOAuthRoutes(Router& router, AppContext& app);
 void addEventRoutes(Router& router, AppContext& app);
+void addMailReadRoutes(Router& router, AppContext& app);
+void addMailActionRoutes(Router& router, AppContext& app);
+void addCategoryAndReminderRoutes(Router& router, AppContext& app);
 
 inline void addAllRoutes(Router& router, AppContext& app) {
   addCoreRoutes(router, app);
@@ -43,6 +52,9 @@ inline void addAllRoutes(Router& router, AppContext& app) {
   addMailboxRoutes(router, app);
   addOAuthRoutes(router, app);
   addEventRoutes(router, app);
+  addMailReadRoutes(router, app);
+  addMailActionRoutes(router, app);
+  addCategoryAndReminderRoutes(router, app);
 }
 
 }  // namespace tarvel::ls

@@ -1,4 +1,4 @@
-// Connected mailboxes: "/auth/connections", manual sync, folder counts and the Outlook calendar.
+// Connected mailboxes: "/auth/connections", manual sync and the Outlook calendar.
 #include <algorithm>
 
 #include "routes.hpp"
@@ -57,22 +57,6 @@ json toJson(const SyncReport& report) {
           {"connectionErrors", problems}};
 }
 
-// The sample mailbox's folders for what each connection has imported so far.
-json folderCountsJson(const std::vector<ImportedMail>& imported) {
-  json connections = json::array();
-  std::int64_t threads = 0, mails = 0;
-  for (const auto& m : imported) {
-    json counts = folderCounts(m.provider, m.email, m.messages);
-    counts["connectionId"] = m.connectionId;
-    counts["provider"] = m.provider;
-    threads += counts["threadCount"].get<std::int64_t>();
-    mails += counts["mailCount"].get<std::int64_t>();
-    connections.push_back(std::move(counts));
-  }
-  return {{"connections", connections},
-          {"totals", {{"threadCount", threads}, {"mailCount", mails}}}};
-}
-
 }  // namespace
 
 void addMailboxRoutes(Router& router, AppContext& app) {
@@ -99,15 +83,6 @@ void addMailboxRoutes(Router& router, AppContext& app) {
                 if (!report) throw errors::notFound();
                 return ApiResponse{200, toJson(*report), {}};
               }});
-
-  router.add(
-      {"GET", "/mail/debug/folder-counts", true, [&connections](const ApiRequest& req) {
-         auto provider = nonEmptyQuery(req, "provider");
-         if (provider && !isMailProvider(*provider))
-           throw errors::invalidInput("Onbekende provider: kies gmail of outlook.");
-         return ApiResponse{
-             200, folderCountsJson(connections.imported(req.session->userId, provider)), {}};
-       }});
 
   // A bare list: the import screen counts the body's items.
   router.add({"GET", "/calendar/outlook/events", true, [&connections](const ApiRequest& req) {

@@ -51,24 +51,6 @@ std::int64_t sampleMessages(int months) {
 
 std::int64_t sampleThreads(std::int64_t messages) { return (messages + 2) / 3; }
 
-json folderCounts(const std::string& provider, const std::string& email, std::int64_t messages) {
-  std::int64_t threads = sampleThreads(messages);
-  // Shares per twenty threads; what the rounding leaves over stays in the inbox.
-  std::vector<std::pair<const char*, std::int64_t>> shares = {
-      {"archive", 6}, {"sent", 3}, {"drafts", 1}, {"trash", 1}, {"spam", 1}};
-  if (provider == "outlook") shares.emplace_back("inbox_nested", 2);
-  json folders = json::object();
-  std::int64_t rest = threads;
-  for (const auto& [folder, share] : shares) {
-    std::int64_t count = threads * share / 20;
-    folders[folder] = count;
-    rest -= count;
-  }
-  folders["inbox"] = rest;
-  return {
-      {"email", email}, {"folders", folders}, {"threadCount", threads}, {"mailCount", messages}};
-}
-
 namespace {
 
 constexpr std::int64_t kDayMs = 24 * 3600 * 1000;

@@ -1,5 +1,5 @@
 // The sample mailbox a stand-in connection gets: its size, how its first import progresses over
-// time, how its threads spread over the folders, and the appointments of an Outlook calendar.
+// time, and the appointments of an Outlook calendar.
 // Pure functions of their arguments, so the service can work them out whenever it is asked.
 #pragma once
 
@@ -40,10 +40,6 @@ std::int64_t stallPoint(std::int64_t messages);
 std::int64_t sampleMessages(int months);
 // Three messages to a thread, rounded up.
 std::int64_t sampleThreads(std::int64_t messages);
-
-// {"email", "folders": {list-folder id: threads}, "threadCount", "mailCount"} for the messages
-// imported so far; Outlook adds the Inbox's subfolders as "inbox_nested".
-json folderCounts(const std::string& provider, const std::string& email, std::int64_t messages);
 
 struct CalendarOwner {
   std::string connectionId;

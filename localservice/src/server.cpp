@@ -22,9 +22,11 @@
 #include "crypto.hpp"
 #include "database.hpp"
 #include "event_hub.hpp"
+#include "mail/new_mail_timer.hpp"
 #include "oauth.hpp"
 #include "request_body.hpp"
 #include "routes.hpp"
+#include "sample_mailbox.hpp"
 #include "static_files.hpp"
 #include "transport.hpp"
 #include "users.hpp"
@@ -158,7 +160,11 @@ struct Service::Impl {
   std::unique_ptr<OAuthGrants> grants;
   std::vector<std::string> allowedOrigins;
   EventHub events;
+  mail::MailStore mail;
+  mail::MailSwitches mailSwitches;
+  ReminderStore reminders;
   AppContext app;
+  mail::NewMailTimer newMail;
   Router router;
   StaticSite site;
   StaticSite downloads;
@@ -174,16 +180,33 @@ struct Service::Impl {
         db(openDatabase(config)),
         users(std::make_unique<UserStore>(*db, config.passwordCost, *clock)),
         connections(std::make_unique<ConnectionStore>(
-            *db, *clock, SyncSettings{config.syncDuration.count(), config.syncFailure})),
+            *db, *clock, SyncSettings{config.syncDuration.count(), config.syncFailure},
+            seeder(config.largeMailbox))),
         grants(std::make_unique<OAuthGrants>(*db, *clock)),
-        events(*clock, config.pingInterval),
-        app{*db, *clock, *users, *connections, *grants, allowedOrigins, events},
+        events(*clock, config.pingInterval, config.streamSilentAfter),
+        mail(*db, *clock),
+        mailSwitches(config),
+        reminders(*db),
+        app{*db,    *clock, *users,       *connections, *grants, allowedOrigins,
+            events, mail,   mailSwitches, reminders},
+        newMail(mail, events, *clock, config.newMailEvery),
         site(config.webRoot),
         downloads(config.downloadsDir),
         server(transportLimits(config)),
         secureCookies(config.publicUrl.rfind("https://", 0) == 0) {
     addAllRoutes(router, app);
     configureServer();
+  }
+
+  // A newly connected mailbox gets the sample mailbox, generated for the moment of connecting.
+  static MailboxSeeder seeder(bool large) {
+    return [large](Database& db, const NewMailbox& m) {
+      mail::SampleOwner owner{m.connectionId, m.provider, m.email, m.displayName};
+      auto box = mail::generateSampleMailbox(owner, sampleMessages(m.months),
+                                             large ? mail::SampleSize::Large : mail::SampleSize::Normal,
+                                             m.nowMs);
+      return mail::MailStore::seed(db, owner, box, m.nowMs);
+    };
   }
 
   static std::unique_ptr<Database> openDatabase(const Config& config) {
@@ -329,6 +352,9 @@ struct Service::Impl {
       if (!out.location.empty()) res.set_header("Location", out.location);
       if (out.eventStreamFor) {
         startEventStream(req, res, *out.eventStreamFor);
+      } else if (out.file) {
+        res.status = out.status;
+        res.set_content(*out.file, out.fileType);
       } else if (out.html) {
         res.status = out.status;
         res.set_header("X-Content-Type-Options", "nosniff");
@@ -486,6 +512,7 @@ void Service::stop() {
   impl_->server.stop();
   if (impl_->thread.joinable()) impl_->thread.join();
   // Streams end with a proper last chunk, so clients see a closed stream, not a stall.
+  impl_->newMail.stop();
   impl_->events.stop();
   impl_->server.closeAll();
 }

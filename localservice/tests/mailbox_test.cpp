@@ -125,13 +125,15 @@ TEST(Mailbox, ManualSyncCountsWhatArrivedSinceTheLastOne) {
   svc.clock().advance(6'000);  // half imported
   auto half = sync(ann, "/api/mail/sync/gmail?connectionId=" + id);
   ASSERT_EQ(half.status, 200) << half.body;
-  EXPECT_EQ(
-      half.parsed(),
-      (json{{"threadsUpserted", 67}, {"mailsUpserted", 200}, {"connectionErrors", json::array()}}));
+  EXPECT_EQ(half.parsed()["mailsUpserted"], 200);
+  EXPECT_EQ(half.parsed()["connectionErrors"], json::array());
   svc.clock().advance(60'000);
-  EXPECT_EQ(
-      sync(ann, "/api/mail/sync/gmail").parsed(),
-      (json{{"threadsUpserted", 67}, {"mailsUpserted", 200}, {"connectionErrors", json::array()}}));
+  auto rest = sync(ann, "/api/mail/sync/gmail").parsed();
+  EXPECT_EQ(rest["mailsUpserted"], 200);
+  // Together the two syncs brought every thread the mailbox lists.
+  auto counts = svc.get("/api/mail/debug/folder-counts", bearer(ann)).parsed();
+  EXPECT_EQ(half.parsed()["threadsUpserted"].get<int>() + rest["threadsUpserted"].get<int>(),
+            counts["totals"]["threadCount"]);
   EXPECT_EQ(sync(ann, "/api/mail/sync/gmail?connectionId=").parsed()["mailsUpserted"], 0);
   EXPECT_EQ(onlyConnection(svc, ann)["lastSyncedAt"], isoTime(svc.clock().nowMs()));
 
@@ -161,30 +163,37 @@ TEST(Mailbox, ManualSyncCountsWhatArrivedSinceTheLastOne) {
   EXPECT_EQ(sync(bob, "/api/mail/sync/gmail").parsed()["mailsUpserted"], 200);
 }
 
-TEST(Mailbox, FolderCountsAddUpToTheImportedMail) {
+TEST(Mailbox, FolderCountsCountTheListedThreadsOfTheImportedMail) {
   TestService svc(tenSecondSync);
   std::string token = svc.registerUser("counts@example.nl");
-  svc.connectMailbox(token, "outlook", 24);
+  std::string outlookId = svc.connectMailbox(token, "outlook", 24);
   svc.connectMailbox(token, "gmail", 6);
+  auto counts = [&](const std::string& query) {
+    auto r = svc.get("/api/mail/debug/folder-counts" + query, bearer(token));
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.parsed();
+  };
+  // Nothing has arrived while the import is still counting.
+  EXPECT_EQ(counts("?provider=outlook")["totals"], (json{{"threadCount", 0}, {"mailCount", 0}}));
   svc.clock().advance(kSyncMs);
 
-  auto outlook = svc.get("/api/mail/debug/folder-counts?provider=outlook", bearer(token));
-  ASSERT_EQ(outlook.status, 200) << outlook.body;
-  auto body = outlook.parsed();
+  auto body = counts("?provider=outlook");
   ASSERT_EQ(body["connections"].size(), 1u);
   const json& conn = body["connections"][0];
   EXPECT_EQ(conn["email"], "counts@example.nl");
   EXPECT_EQ(conn["mailCount"], 800);
-  EXPECT_EQ(conn["threadCount"], 267);
-  std::int64_t sum = 0;
-  for (const auto& [folder, count] : conn["folders"].items()) sum += count.get<std::int64_t>();
-  EXPECT_EQ(sum, 267);
-  EXPECT_GT(conn["folders"]["inbox"].get<int>(), 0);
-  EXPECT_GT(conn["folders"]["inbox_nested"].get<int>(), 0);
-  EXPECT_EQ(body["totals"], (json{{"threadCount", 267}, {"mailCount", 800}}));
+  for (const char* folder : {"inbox", "inbox_nested", "archive", "sent", "drafts", "trash", "spam"}) {
+    SCOPED_TRACE(folder);
+    auto listed = svc.get(std::string("/api/mail/threads?provider=outlook&limit=500&folder=") +
+                              folder + "&connectionId=" + outlookId,
+                          bearer(token));
+    EXPECT_EQ(conn["folders"][folder], listed.parsed().size());
+    EXPECT_GT(conn["folders"][folder].get<int>(), 0);
+  }
+  EXPECT_EQ(body["totals"], (json{{"threadCount", conn["threadCount"]}, {"mailCount", 800}}));
 
-  auto all = svc.get("/api/mail/debug/folder-counts", bearer(token)).parsed();
-  EXPECT_EQ(all["totals"], (json{{"threadCount", 267 + 67}, {"mailCount", 800 + 200}}));
+  auto all = counts("");
+  EXPECT_EQ(all["totals"]["mailCount"], 800 + 200);
   for (const auto& c : all["connections"])
     EXPECT_EQ(c["folders"].contains("inbox_nested"), c["provider"] == "outlook");
 

@@ -1,0 +1,218 @@
+// The mail routes that change something: sending, read marks, moves, labels, meeting answers and
+// the mailbox watch. Sending publishes mail.new to the user's change streams.
+#include <sodium.h>
+
+#include "body_reader.hpp"
+#include "connections.hpp"
+#include "mail/label_rules.hpp"
+#include "mail/route_helpers.hpp"
+#include "validation.hpp"
+
+namespace tarvel::ls {
+
+using namespace mail;
+
+namespace {
+
+constexpr std::int64_t kWatchMs = 7LL * 24 * 3600 * 1000;
+
+std::vector<Participant> people(const BodyReader& body, const char* key) {
+  std::vector<Participant> out;
+  if (!body.has(key)) return out;
+  for (const auto& item : body.objects(key, 200)) {
+    std::string email = trim(item.text("email"));
+    if (!looksLikeEmail(email) || !isPlainText(email)) {
+      throw ApiError(400, "‘" + email + "’ is geen geldig e-mailadres.", "INVALID_INPUT",
+                     item.pathOf("email"));
+    }
+    out.push_back({email, item.optionalText("name")});
+  }
+  return out;
+}
+
+std::string decodeBase64(const BodyReader& item) {
+  std::string text = item.text("contentBase64");
+  std::string bytes(text.size() * 3 / 4 + 3, '\0');
+  size_t length = 0;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),
+                        text.size(), " \r\n", &length, nullptr,
+                        sodium_base64_VARIANT_ORIGINAL) != 0) {
+    throw ApiError(400, "De bijlage is niet goed gecodeerd (base64).", "INVALID_INPUT",
+                   item.pathOf("contentBase64"));
+  }
+  bytes.resize(length);
+  return bytes;
+}
+
+Outgoing readOutgoing(const ApiRequest& req, std::int64_t nowMs) {
+  BodyReader body(req.body);
+  Outgoing out;
+  out.to = people(body, "to");
+  out.cc = people(body, "cc");
+  out.bcc = people(body, "bcc");
+  if (out.to.empty() && out.cc.empty() && out.bcc.empty())
+    throw ApiError(400, "Vul minstens één ontvanger in.", "INVALID_INPUT", "to");
+  out.subject = body.optionalText("subject").value_or("");
+  out.bodyHtml = body.optionalText("bodyHtml").value_or("");
+  out.bodyText = body.optionalText("bodyText").value_or("");
+  out.inReplyToMailId = body.optionalText("inReplyToMailId");
+  out.forwardSourceMailId = body.optionalText("forwardSourceMailId");
+  body.optionalText("mode");
+  if (auto at = body.optionalText("scheduledAt")) {
+    auto ms = parseIsoTime(*at);
+    if (!ms) throw ApiError(400, "Het tijdstip om te verzenden klopt niet.", "INVALID_INPUT", "scheduledAt");
+    out.scheduled = *ms > nowMs;
+  }
+  if (body.has("attachments")) {
+    for (const auto& item : body.objects("attachments", 50)) {
+      OutgoingAttachment a;
+      a.filename = item.text("filename");
+      a.mimeType = item.optionalText("mimeType").value_or("");
+      a.bytes = decodeBase64(item);
+      a.isInline = item.optionalBoolean("isInline").value_or(false);
+      a.contentId = item.optionalText("contentId");
+      out.attachments.push_back(std::move(a));
+    }
+  }
+  return out;
+}
+
+// The mailbox to send from: the given connection, else the provider's first.
+OwnedConnection sender(AppContext& app, const ApiRequest& req) {
+  auto provider = req.queryValue("provider");
+  auto wanted = req.queryValue("connectionId");
+  for (const auto& c : app.mail.connections(req.session->userId)) {
+    if (provider && !provider->empty() && c.provider != *provider) continue;
+    if (wanted && !wanted->empty() && c.id != *wanted) continue;
+    return c;
+  }
+  if (wanted && !wanted->empty()) throw errors::notFound();
+  throw ApiError(404, "Geen " + providerName(provider.value_or("gmail")) + "-mailbox gekoppeld.",
+                 "NOT_FOUND");
+}
+
+std::vector<std::string> labelList(const BodyReader& body, const char* key) {
+  std::vector<std::string> out;
+  if (!body.has(key)) return out;
+  for (const auto& typed : body.texts(key, 50)) {
+    if (isSystemLabel(typed)) {
+      throw ApiError(400, "‘" + typed + "’ is een vaste markering en geen label.", "INVALID_INPUT", key);
+    }
+    auto path = normaliseLabel(typed);
+    if (!path) throw ApiError(400, "Een label heeft minstens één letter of cijfer nodig.", "INVALID_INPUT", key);
+    out.push_back(*path);
+  }
+  return out;
+}
+
+json watchStatus(AppContext& app, const std::vector<OwnedConnection>& connections) {
+  json items = json::array();
+  std::optional<std::string> latest;
+  for (const auto& c : connections) {
+    auto expires = app.mail.watchExpiry(c.id);
+    if (expires && (!latest || *expires > *latest)) latest = expires;
+    items.push_back({{"connectionId", c.id}, {"email", c.email}, {"active", expires.has_value()},
+                     {"expiresAt", expires ? json(*expires) : json(nullptr)}});
+  }
+  return {{"active", latest.has_value()},
+          {"expiresAt", latest ? json(*latest) : json(nullptr)},
+          {"connections", items}};
+}
+
+}  // namespace
+
+void addMailActionRoutes(Router& router, AppContext& app) {
+  addMailRoute(router, app, "POST", "/mail/send", [&app](const ApiRequest& req) {
+    Outgoing mail = readOutgoing(req, app.clock.nowMs());
+    OwnedConnection from = sender(app, req);
+    auto sent = app.mail.send(from, mail);
+    if (!sent) throw errors::notFound();
+    app.events.publish(req.session->userId, "mail.new",
+                       {{"connectionId", from.id}, {"threadId", sent->threadId}, {"mailId", sent->id}});
+    return ok(toJson(*sent));
+  });
+
+  addMailRoute(router, app, "POST", "/mail/messages/:messageId/read", [&app](const ApiRequest& req) {
+    BodyReader body(req.body);
+    auto isRead = body.optionalBoolean("isRead");
+    if (!isRead) throw ApiError(400, "Geef aan of het bericht gelezen is (isRead).", "INVALID_INPUT", "isRead");
+    if (!app.mail.markRead(req.session->userId, req.param("messageId"), *isRead))
+      throw errors::notFound();
+    return ok();
+  }, "messageId");
+
+  const std::vector<std::pair<const char*, Move>> moves = {
+      {"archive", Move::Archive}, {"trash", Move::Trash}, {"spam", Move::Spam}, {"restore", Move::Restore}};
+  for (const auto& [name, move] : moves) {
+    addMailRoute(router, app, "POST", std::string("/mail/threads/:threadId/") + name,
+                 [&app, move = move](const ApiRequest& req) {
+                   if (!app.mail.move(req.session->userId, req.param("threadId"), move))
+                     throw errors::notFound();
+                   return ok();
+                 }, "threadId");
+  }
+
+  // Reported as advertising: the thread goes to spam. No unsubscribe request is sent, so none is
+  // reported.
+  addMailRoute(router, app, "POST", "/mail/threads/:threadId/spam-newsletter", [&app](const ApiRequest& req) {
+    if (!app.mail.move(req.session->userId, req.param("threadId"), Move::Spam)) throw errors::notFound();
+    return ok({{"ok", true}, {"movedToSpam", true}, {"unsubscribed", false}});
+  }, "threadId");
+
+  addMailRoute(router, app, "POST", "/mail/messages/:messageId/labels", [&app](const ApiRequest& req) {
+    BodyReader body(req.body);
+    auto add = labelList(body, "add");
+    auto remove = labelList(body, "remove");
+    if (!app.mail.changeLabels(req.session->userId, req.param("messageId"), add, remove))
+      throw errors::notFound();
+    return ok({{"ok", true}, {"added", add}, {"removed", remove}});
+  }, "messageId");
+
+  addMailRoute(router, app, "POST", "/mail/messages/:messageId/meeting-response", [&app](const ApiRequest& req) {
+    std::string action = BodyReader(req.body).oneOf("action", {"accept", "tentative", "decline"});
+    auto answered = app.mail.respondToMeeting(req.session->userId, req.param("messageId"), action);
+    if (!answered) throw errors::notFound();
+    if (!*answered) throw errors::invalidInput("Dit bericht is geen uitnodiging voor een afspraak.");
+    return ok({{"ok", true}, {"action", action}});
+  }, "messageId");
+
+  for (const char* provider : {"gmail", "outlook"}) {
+    auto mine = [&app, p = std::string(provider)](const ApiRequest& req) {
+      std::vector<OwnedConnection> out;
+      for (auto& c : app.mail.connections(req.session->userId))
+        if (c.provider == p) out.push_back(c);
+      if (out.empty())
+        throw ApiError(404, "Geen " + providerName(p) + "-mailbox gekoppeld.", "NOT_FOUND");
+      return out;
+    };
+    std::string base = std::string("/mail/watch/") + provider;
+    addMailRoute(router, app, "GET", base, [&app, mine](const ApiRequest& req) {
+      return ok(watchStatus(app, mine(req)));
+    });
+    addMailRoute(router, app, "POST", base + "/start", [&app, mine](const ApiRequest& req) {
+      auto connections = mine(req);
+      std::string expires = isoTime(app.clock.nowMs() + kWatchMs);
+      json results = json::array();
+      for (const auto& c : connections) {
+        app.mail.setWatch(c.id, expires);
+        results.push_back({{"connectionId", c.id}, {"email", c.email}, {"ok", true}, {"expiresAt", expires}});
+      }
+      json out = watchStatus(app, connections);
+      out["results"] = results;
+      return ok(out);
+    });
+    addMailRoute(router, app, "POST", base + "/stop", [&app, mine](const ApiRequest& req) {
+      auto connections = mine(req);
+      json results = json::array();
+      for (const auto& c : connections) {
+        app.mail.setWatch(c.id, std::nullopt);
+        results.push_back({{"connectionId", c.id}, {"email", c.email}, {"ok", true}});
+      }
+      json out = watchStatus(app, connections);
+      out["results"] = results;
+      return ok(out);
+    });
+  }
+}
+
+}  // namespace tarvel::ls

@@ -14,8 +14,13 @@ export type { EngineBytesFunctions, EngineFunctions } from "../../generated/engi
 export {
   accentSwatches,
   accountsDefaults,
+  demoFolders,
+  demoUser,
+  draftsStore,
   engineVersion,
   importRun,
+  labelsStore,
+  mailStream,
   providerLabels,
   queryCache,
   settingsDefaults,

@@ -1,6 +1,8 @@
 import "./shell.css";
 
+import { call } from "../../engine";
 import { useT } from "../../i18n";
+import { ThreadList, useMailBackground } from "../../mail";
 import { AddMailbox } from "../../onboarding";
 import { RoadmapWindow } from "../../roadmap";
 import { SettingsScreen } from "../../settings";
@@ -12,15 +14,20 @@ import { OfflineNotice } from "./OfflineNotice";
 import { Placeholder } from "./Placeholder";
 import { Sidebar } from "./Sidebar";
 
-function MailLayout() {
+function MailLayout({ view }: { view: View }) {
   const t = useT();
   const thread = useUiStore((s) => s.selectedThreadId);
+  const selectThread = useUiStore((s) => s.selectThread);
+  const browseFolder = useUiStore((s) => s.outlookBrowseListFolder);
+  const folder = call("mail.folderForView", { view, browseFolder });
   return (
     <>
-      <Placeholder
-        area="thread-list"
-        title={t("shell.threads.emptyTitle")}
-        text={t("shell.threads.emptyText")}
+      <ThreadList
+        folder={folder}
+        selectedThreadId={thread}
+        onSelect={selectThread}
+        emptyTitle={t("shell.threads.emptyTitle")}
+        emptyText={t("shell.threads.emptyText")}
       />
       <Placeholder
         area="reading-pane"
@@ -56,7 +63,7 @@ function MainArea({ view }: { view: View }) {
     case "spam":
     case "trash":
     case "outlook-inbox-subfolders":
-      return <MailLayout />;
+      return <MailLayout view={view} />;
   }
 }
 
@@ -67,6 +74,7 @@ export function Shell() {
   useAddressSync();
   useDocumentTitle();
   useMailboxAccent();
+  useMailBackground();
   return (
     <div className="shell" data-view={view}>
       {view === "aikosten" ? (

@@ -39,14 +39,19 @@ function allocString(m: TarvelEngineModule, text: string): number {
   return ptr;
 }
 
+function isErrorAnswer(value: unknown): value is { error: { code: string; message: string } } {
+  if (typeof value !== "object" || value === null || Object.keys(value).length !== 1) return false;
+  const { error } = value as { error?: unknown };
+  return typeof error === "object" && error !== null && "code" in error && "message" in error;
+}
+
 function decode<T>(m: TarvelEngineModule, resultPtr: number): T {
   const text = m.UTF8ToString(resultPtr);
   m._tarvel_free(resultPtr);
   const value = JSON.parse(text) as unknown;
-  if (typeof value === "object" && value !== null && "error" in value) {
-    const { code, message } = (value as { error: { code: string; message: string } }).error;
-    throw new EngineError(code, message);
-  }
+  // An error answer is `{error: {code, message}}` and nothing else; a result may have a field
+  // of that name itself (mail.credentials has `error: null`).
+  if (isErrorAnswer(value)) throw new EngineError(value.error.code, value.error.message);
   return value as T;
 }
 

@@ -106,6 +106,14 @@ export class BackendMailProvider implements MailProvider {
     return this.provider;
   }
 
+  /** A named mailbox is listed as its own kind (a merged list spans Gmail and Outlook). */
+  private kindOf(connectionId: string | undefined): Kind {
+    const kind = this.requireKind();
+    if (!connectionId) return kind;
+    const named = mailboxContext().connections.find((c) => c.id === connectionId);
+    return named?.provider ?? kind;
+  }
+
   /** The active connection as the `conn` of a call, when there is one. */
   private conn(): { conn?: string } {
     const conn = activeConnectionId(mailboxContext());
@@ -163,7 +171,7 @@ export class BackendMailProvider implements MailProvider {
     const { connectionId, outlookSubfolderId, before } = options;
     return asThreads(
       await api.listMailThreads({
-        kind: this.requireKind(),
+        kind: this.kindOf(connectionId),
         folder,
         limit,
         ...this.conn(),

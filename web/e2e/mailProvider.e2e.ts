@@ -91,7 +91,7 @@ const realFetch = globalThis.fetch;
 /** Sees every request the interface sends, then sends it for real. */
 function watchRequests(seen: (url: string) => void, after?: (url: string) => void) {
   globalThis.fetch = async (input: RequestInfo | URL, init?: RequestInit) => {
-    const url = String(input);
+    const url = input instanceof Request ? input.url : input.toString();
     seen(url);
     const answer = await realFetch(input, init);
     after?.(url);

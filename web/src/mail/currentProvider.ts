@@ -21,7 +21,9 @@ export function demoMailProvider(): DemoMailProvider {
 }
 
 export function currentProviderKind(context = mailboxContext()): "backend" | "demo" {
-  const { realProvider, accounts, authenticated } = context;
+  const { realProvider, accounts, authenticated, demo } = context;
+  // A guest who chose the demo gets it, whatever accounts an earlier user left on this machine.
+  if (demo && !authenticated) return "demo";
   return call("mail.provider", { realProvider, accounts, authenticated });
 }
 

@@ -14,6 +14,8 @@ export interface MailboxContext {
   connections: MailConnection[];
   realProvider: string;
   authenticated: boolean;
+  /** A guest who chose the demo. */
+  demo: boolean;
 }
 
 export function mailboxContext(): MailboxContext {
@@ -25,6 +27,7 @@ export function mailboxContext(): MailboxContext {
     connections: session.connections.map(mailConnection),
     realProvider: settingsStore().getState().integrations.realProvider,
     authenticated: session.status === "authenticated",
+    demo: session.demo,
   };
 }
 
@@ -50,6 +53,7 @@ export function useMailboxContext(): MailboxContext {
   const sessionConnections = useSessionStore((s) => s.connections);
   const authenticated = useSessionStore((s) => s.status === "authenticated");
   const realProvider = useSettings((s) => s.integrations.realProvider);
+  const demo = useSessionStore((s) => s.demo);
   return useMemo(
     () => ({
       accounts,
@@ -57,7 +61,8 @@ export function useMailboxContext(): MailboxContext {
       connections: sessionConnections.map(mailConnection),
       realProvider,
       authenticated,
+      demo,
     }),
-    [accounts, activeAccountId, sessionConnections, realProvider, authenticated],
+    [accounts, activeAccountId, sessionConnections, realProvider, authenticated, demo],
   );
 }

@@ -10,6 +10,7 @@ import { initEngineForTests } from "../src/engine/testing";
 import { BackendMailProvider } from "../src/mail/backend/BackendMailProvider";
 import type { StreamSource } from "../src/mail/backend/changeStream";
 import { loadThreadPage } from "../src/mail/queries/threadPages";
+import { reminderRepo } from "../src/mail/stores/reminders";
 import { NotFoundError, ProviderError } from "../src/service/providerError";
 import { setSessionToken } from "../src/service/sessionToken";
 import { useSessionStore } from "../src/session";
@@ -142,6 +143,40 @@ describe("the service's mail provider", () => {
     ]);
     const archived = await p.fetchThreads("archive", 500);
     expect(archived.map((t) => t.id)).toContain(thread!.id);
+  });
+
+  it("cancels the thread's automatic reminder after archiving it, also at the service", async () => {
+    signIn(user);
+    const p = freshProvider();
+    const [thread] = await p.fetchThreads("inbox", 1);
+    const id = `auto-e2e-${Date.now()}`;
+    reminderRepo.upsert({
+      id,
+      targetType: "thread",
+      targetId: thread!.id,
+      returnAt: "2030-01-01T09:00:00.000Z",
+      condition: "ifNoReply",
+      source: "auto",
+      createdAt: "2026-12-01T09:00:00.000Z",
+      cancelledAt: null,
+      cancelReason: null,
+      autoDraftId: null,
+      reminderText: null,
+      state: "pending",
+    });
+    await p.archive(thread!.id);
+    expect(reminderRepo.get(id)).toMatchObject({
+      state: "cancelled-user",
+      cancelReason: "userRemoved",
+    });
+    await expect
+      .poll(async () => {
+        const body = (await (await api("/reminders", {}, user.token)).json()) as {
+          reminders: { id: string; state: string }[];
+        };
+        return body.reminders.find((r) => r.id === id)?.state;
+      })
+      .toBe("cancelled-user");
   });
 
   it.each([

@@ -7,6 +7,7 @@ import { useEffect } from "react";
 import { call } from "../../engine";
 import * as api from "../../service/api";
 import { queryKey } from "../../service/queryKeys";
+import type { ServiceCategory } from "../../service/records";
 import { useSessionStore } from "../../session";
 import { activeAccountOf, useAccounts } from "../../settings";
 import { labelsStore } from "./labels";
@@ -32,20 +33,24 @@ export function useCategories() {
   });
 }
 
+/** The labels become the categories' paths for the active mailbox, less what the user deleted. */
+export function syncLabels(categories: ServiceCategory[], connectionId: string): void {
+  const { removedLabels, replaceLabels } = labelsStore().getState();
+  replaceLabels(
+    call("labels.fromCategories", {
+      categories,
+      ...(connectionId ? { connectionId } : {}),
+      removed: removedLabels,
+    }),
+  );
+}
+
 /** Keeps the labels in step with the categories of the active mailbox. */
 export function useLabelSync(): void {
   const { data: categories } = useCategories();
   const connectionId = useAccounts((s) => activeAccountOf(s)?.providerConnectionId ?? "");
   useEffect(() => {
-    if (!categories) return;
-    const { removedLabels, replaceLabels } = labelsStore().getState();
-    replaceLabels(
-      call("labels.fromCategories", {
-        categories,
-        ...(connectionId ? { connectionId } : {}),
-        removed: removedLabels,
-      }),
-    );
+    if (categories) syncLabels(categories, connectionId);
   }, [categories, connectionId]);
 }
 

@@ -98,6 +98,12 @@ async function boot(): Promise<void> {
     return;
   }
 
+  // The cache on disk is a head start only; the screens load from the service regardless. It is
+  // in place before the session is known: mail keys say whose mail (the demo's or a user's
+  // account) they hold, so nobody reads what is not theirs.
+  await restoreQueryCache(appQueryClient()).catch((error: unknown) => {
+    console.info("[tarvel] querycache herstellen overgeslagen", error);
+  });
   root.render(
     <StrictMode>
       <QueryClientProvider client={appQueryClient()}>{topLevelScreen()}</QueryClientProvider>
@@ -107,10 +113,6 @@ async function boot(): Promise<void> {
   void startUpdateCheck();
   persistQueryCache(appQueryClient(), {
     keepSummaries: () => settings.getState().privacy.cacheSummariesDays !== 0,
-  });
-  // The cache on disk is a head start only; the screens load from the service regardless.
-  restoreQueryCache(appQueryClient()).catch((error: unknown) => {
-    console.info("[tarvel] querycache herstellen overgeslagen", error);
   });
   registerOfflineWorker();
 }

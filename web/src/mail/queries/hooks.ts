@@ -89,8 +89,9 @@ export function useThreadMails(thread: Thread | undefined) {
       ? threadMailsQuery(client, thread, scope)
       : { queryKey: mailKeys.threadMails("", scope), queryFn: () => [] }),
     enabled: thread !== undefined,
-    // The previous value of the same thread stands in while it loads again.
-    placeholderData: keepPreviousData,
+    // The previous value of the same thread stands in while it loads again; another thread's never.
+    placeholderData: (previous, query) =>
+      query?.queryKey[1] === thread?.id ? previous : undefined,
   });
 }
 

@@ -23,8 +23,8 @@ import { appQueryClient } from "../storage/queryCache/queryClient";
 import { App } from "./App";
 import { applyEarlyAppearance } from "./boot/earlyAppearance";
 import { followSettingsLocale } from "./boot/locale";
+import { followSessionForMail } from "./boot/mailWiring";
 import { registerOfflineWorker } from "./boot/offlineWorker";
-import { hydrateRemindersOnSignIn } from "./boot/reminderHydration";
 import { topLevelScreenFor } from "./boot/topLevel";
 import { BootErrorCard } from "./BootErrorCard";
 import { ErrorBarrier } from "./errors/ErrorBarrier";
@@ -70,7 +70,7 @@ async function prepare() {
   document.documentElement.dataset.engine = "ready";
   // Before anything draws: a different user signing in must never see the previous one's data.
   watchDataOwner(useSessionStore);
-  hydrateRemindersOnSignIn(useSessionStore);
+  followSessionForMail(useSessionStore);
   resetOnSignOut(useSessionStore, () => useUiStore.getState().resetUi());
   return settings;
 }

@@ -18,6 +18,10 @@ describe("thread list", () => {
     // The demo inbox: 36 messages in 34 threads, minus sent-only, spam and drafts.
     expect(await rows(app.page).count()).toBeGreaterThan(25);
     await expect(list(app.page).getByRole("button").first().textContent()).resolves.toMatch(/\S/);
+    // The list scrolls inside the window; nothing in it stretches the page.
+    await expect(
+      app.page.evaluate(() => document.documentElement.scrollHeight - window.innerHeight),
+    ).resolves.toBe(0);
     // The session check's 401 is how a guest is recognised; nothing else may fail.
     expect(app.errors.filter((e) => !e.includes("401"))).toEqual([]);
     await saveScreenshot(app.page, "mail-list-demo-dark");

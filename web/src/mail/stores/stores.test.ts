@@ -3,7 +3,13 @@ import "fake-indexeddb/auto";
 
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { call, type Draft, type Reminder } from "../../engine";
+import {
+  call,
+  type Draft,
+  draftsStore,
+  labelsStore as labelsRecord,
+  type Reminder,
+} from "../../engine";
 import { initEngineForTests } from "../../engine/testing";
 import { stubService } from "../../service/testing";
 import { useSessionStore } from "../../session";
@@ -72,6 +78,24 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.unstubAllGlobals();
+});
+
+it("keeps them where the engine's rules expect them", () => {
+  expect([STORED_STATE.labels.key, STORED_STATE.labels.version]).toEqual([
+    labelsRecord.key,
+    labelsRecord.version,
+  ]);
+  expect([
+    STORED_STATE.drafts.key,
+    STORED_STATE.reminders.key,
+    STORED_STATE.composeAttachments.key,
+    STORED_STATE.composeAttachments.version,
+  ]).toEqual([
+    draftsStore.draftsKey,
+    draftsStore.remindersKey,
+    draftsStore.attachmentsDatabase,
+    draftsStore.attachmentsVersion,
+  ]);
 });
 
 describe("reminders", () => {

@@ -6,65 +6,7 @@ import { describe, expect, it } from "vitest";
 
 import { LINUX_BUILD } from "./globalSetup";
 import { openApp, saveScreenshot, serviceUrl } from "./harness";
-
-const PASSWORD = "geheim-wachtwoord";
-let counter = 0;
-
-async function api(path: string, init: RequestInit = {}, token?: string): Promise<Response> {
-  const headers = new Headers(init.headers);
-  if (token) headers.set("Authorization", `Bearer ${token}`);
-  if (typeof init.body === "string" && !headers.has("Content-Type")) {
-    headers.set("Content-Type", "application/json");
-  }
-  return fetch(`${serviceUrl()}/api${path}`, { ...init, headers, redirect: "manual" });
-}
-
-/** A new account with one connected sample mailbox, made as another device would; its token. */
-async function connectedAccount(): Promise<{ email: string; token: string }> {
-  counter += 1;
-  const email = `konto-${Date.now()}-${counter}@example.nl`;
-  const registered = await api("/users/register", {
-    method: "POST",
-    body: JSON.stringify({ email, password: PASSWORD, displayName: "Ria" }),
-  });
-  expect(registered.status).toBe(201);
-  const { token } = (await registered.json()) as { token: string };
-
-  const ticket = await api(
-    "/auth/gmail/start-ticket",
-    { method: "POST", body: JSON.stringify({ months: 0 }) },
-    token,
-  );
-  const { url } = (await ticket.json()) as { url: string };
-  const page = await (await fetch(new URL(url, serviceUrl()))).text();
-  const state = /name="state" value="([^"]+)"/.exec(page)?.[1] ?? "";
-  const connected = await api(
-    "/auth/gmail/start",
-    {
-      method: "POST",
-      headers: { "Content-Type": "application/x-www-form-urlencoded" },
-      body: new URLSearchParams({ state }).toString(),
-    },
-    token,
-  );
-  expect(connected.status).toBe(303);
-  return { email, token };
-}
-
-/** Waits until the sample mailbox's first import is done; until then it shows above the shell. */
-async function importDone(token: string): Promise<void> {
-  await expect
-    .poll(
-      async () => {
-        const body = (await (await api("/auth/connections", {}, token)).json()) as {
-          items: { initialSyncCompletedAt?: string }[];
-        };
-        return body.items.every((item) => item.initialSyncCompletedAt);
-      },
-      { timeout: 60_000, interval: 1000 },
-    )
-    .toBe(true);
-}
+import { api, connectedAccount, importDone, PASSWORD } from "./serviceAccounts";
 
 async function openShell(colorScheme: "light" | "dark" = "light") {
   const account = await connectedAccount();

@@ -23,6 +23,7 @@ import { appQueryClient } from "../storage/queryCache/queryClient";
 import { App } from "./App";
 import { applyEarlyAppearance } from "./boot/earlyAppearance";
 import { followSettingsLocale } from "./boot/locale";
+import { followSessionForMail } from "./boot/mailWiring";
 import { registerOfflineWorker } from "./boot/offlineWorker";
 import { topLevelScreenFor } from "./boot/topLevel";
 import { BootErrorCard } from "./BootErrorCard";
@@ -69,6 +70,7 @@ async function prepare() {
   document.documentElement.dataset.engine = "ready";
   // Before anything draws: a different user signing in must never see the previous one's data.
   watchDataOwner(useSessionStore);
+  followSessionForMail(useSessionStore);
   resetOnSignOut(useSessionStore, () => useUiStore.getState().resetUi());
   return settings;
 }
@@ -96,6 +98,12 @@ async function boot(): Promise<void> {
     return;
   }
 
+  // The cache on disk is a head start only; the screens load from the service regardless. It is
+  // in place before the session is known: mail keys say whose mail (the demo's or a user's
+  // account) they hold, so nobody reads what is not theirs.
+  await restoreQueryCache(appQueryClient()).catch((error: unknown) => {
+    console.info("[tarvel] querycache herstellen overgeslagen", error);
+  });
   root.render(
     <StrictMode>
       <QueryClientProvider client={appQueryClient()}>{topLevelScreen()}</QueryClientProvider>
@@ -105,10 +113,6 @@ async function boot(): Promise<void> {
   void startUpdateCheck();
   persistQueryCache(appQueryClient(), {
     keepSummaries: () => settings.getState().privacy.cacheSummariesDays !== 0,
-  });
-  // The cache on disk is a head start only; the screens load from the service regardless.
-  restoreQueryCache(appQueryClient()).catch((error: unknown) => {
-    console.info("[tarvel] querycache herstellen overgeslagen", error);
   });
   registerOfflineWorker();
 }

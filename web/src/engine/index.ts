@@ -14,8 +14,12 @@ export type { EngineBytesFunctions, EngineFunctions } from "../../generated/engi
 export {
   accentSwatches,
   accountsDefaults,
+  demoFolders,
+  demoUser,
+  draftsStore,
   engineVersion,
   importRun,
+  labelsStore,
   mailStream,
   providerLabels,
   queryCache,

@@ -39,26 +39,20 @@ function allocString(m: TarvelEngineModule, text: string): number {
   return ptr;
 }
 
+function isErrorAnswer(value: unknown): value is { error: { code: string; message: string } } {
+  if (typeof value !== "object" || value === null || Object.keys(value).length !== 1) return false;
+  const { error } = value as { error?: unknown };
+  return typeof error === "object" && error !== null && "code" in error && "message" in error;
+}
+
 function decode<T>(m: TarvelEngineModule, resultPtr: number): T {
   const text = m.UTF8ToString(resultPtr);
   m._tarvel_free(resultPtr);
   const value = JSON.parse(text) as unknown;
-  if (isErrorValue(value)) throw new EngineError(value.error.code, value.error.message);
+  // An error answer is `{error: {code, message}}` and nothing else; a result may have a field
+  // of that name itself (mail.credentials has `error: null`).
+  if (isErrorAnswer(value)) throw new EngineError(value.error.code, value.error.message);
   return value as T;
-}
-
-/** The engine's error value is `{error: {code, message}}` alone; a result may have an `error` field. */
-function isErrorValue(value: unknown): value is { error: { code: string; message: string } } {
-  if (typeof value !== "object" || value === null || Array.isArray(value)) return false;
-  const keys = Object.keys(value);
-  if (keys.length !== 1 || keys[0] !== "error") return false;
-  const error = (value as { error: unknown }).error;
-  return (
-    typeof error === "object" &&
-    error !== null &&
-    typeof (error as { code?: unknown }).code === "string" &&
-    typeof (error as { message?: unknown }).message === "string"
-  );
 }
 
 /** Calls an engine function; an error value is thrown as EngineError. */

@@ -40,7 +40,7 @@ const cases: [string, string, TextValues | undefined, string, string][] = [
   ],
 ];
 
-const KNOWN_PLACEHOLDERS = new Set(["name", "count", "email", "days", "seconds"]);
+const KNOWN_PLACEHOLDERS = new Set(["name", "count", "email", "days", "seconds", "message", "id"]);
 
 function placeholders(text: string): string[] {
   return [...text.matchAll(/\{(\w+)\}/g)].map((match) => match[1]!);

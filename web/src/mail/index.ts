@@ -1,1 +1,34 @@
-export { ThreadList } from "./threads/ThreadList";
+// What the rest of the interface may use of mail.
+
+export { NotFoundError, ProviderError } from "../service/providerError";
+export type { BackendMailProvider } from "./backend/BackendMailProvider";
+export { useMailBackground } from "./background";
+export {
+  backendMailProvider,
+  currentMailProvider,
+  currentProviderKind,
+  demoMailProvider,
+} from "./currentProvider";
+export type { DemoMailProvider } from "./demo/DemoMailProvider";
+export type { MailProvider, OutgoingMail, SendOptions } from "./provider";
+export {
+  prefetchThread,
+  useMail,
+  useMailChanges,
+  useThread,
+  useThreadList,
+  useThreadMails,
+} from "./queries/hooks";
+export { useOutlookFolderTree } from "./queries/warmUp";
+export { MailService, ThreadService } from "./services";
+export {
+  deleteDraftAttachments,
+  loadDraftAttachments,
+  saveDraftAttachments,
+} from "./stores/draftAttachments";
+export { draftRepo, useDrafts } from "./stores/drafts";
+export { labelsStore, useLabels } from "./stores/labels";
+export { useCategories, useCreateLabel } from "./stores/labelSync";
+export { hydrateRemindersFromServer, reminderRepo, useReminders } from "./stores/reminders";
+export { ThreadList } from "./ThreadList";
+export * from "./types";

@@ -2,9 +2,36 @@
 // the rest of the interface works with typed records only. Failures with a status are
 // ServiceError (from serviceRequest); an answer of the wrong shape is a ServiceShapeError.
 
-import type { MailProvider, MailSyncResponse } from "../engine";
-import { type Connection, connectionsFrom, isRecord, type User, userFrom } from "./records";
-import { type JsonObject, serviceRequest } from "./request";
+import {
+  call,
+  type EngineArgs,
+  type Folder,
+  type MailProvider,
+  type MailSyncResponse,
+  type Message,
+  type Participant,
+  type Reminder,
+  type SerializedAttachment,
+  type SpamNewsletterReport,
+  type ThreadSummary,
+} from "../engine";
+import { serviceBaseUrl } from "./baseUrl";
+import { NotFoundError, ProviderError } from "./providerError";
+import {
+  categoriesFrom,
+  type Connection,
+  connectionsFrom,
+  foldersFrom,
+  isRecord,
+  messageFrom,
+  type ServiceCategory,
+  spamNewsletterReportFrom,
+  threadsFrom,
+  threadWithMessagesFrom,
+  type User,
+  userFrom,
+} from "./records";
+import { type JsonObject, serviceFetch, serviceRequest } from "./request";
 
 export class ServiceShapeError extends Error {
   override readonly name = "ServiceShapeError";
@@ -141,4 +168,164 @@ export async function readOutlookEvents(
     throw new ServiceShapeError(`Het antwoord van de service op ${path} is geen lijst.`);
   }
   return answer as unknown[];
+}
+
+// The mailbox (/mail). The engine writes each call's method, path and body; a failed answer is a
+// ProviderError with the engine's reading of status and body (a 404 is always "Niet gevonden").
+
+export type MailCall = EngineArgs<"mail.request">;
+
+/** The answer of one /mail call, or null when the engine says no call is needed. */
+async function mailRequest(args: MailCall, body?: unknown): Promise<unknown> {
+  const request = call("mail.request", args);
+  if (request === null) return null;
+  const payload = body ?? request.body;
+  const response = await serviceFetch(request.path, {
+    method: request.method,
+    ...(payload === undefined ? {} : { body: JSON.stringify(payload) }),
+  });
+  const text = await response.text();
+  if (!response.ok) {
+    const { code, message } = call("mail.serviceError", { status: response.status, body: text });
+    throw code === "NOT_FOUND" ? new NotFoundError(message) : new ProviderError(message, code);
+  }
+  return text === "" ? {} : (JSON.parse(text) as unknown);
+}
+
+type Without<K extends keyof MailCall> = Omit<MailCall, "call" | K>;
+
+/** Starts the service's sync of the active mailbox; the answer is not read here. */
+export async function startMailSync(args: Without<never>): Promise<void> {
+  await mailRequest({ ...args, call: "sync" });
+}
+
+export async function listMailFolders(args: Without<never>): Promise<Folder[]> {
+  return foldersFrom(await mailRequest({ ...args, call: "folders" }));
+}
+
+export async function listMailThreads(args: Without<never>): Promise<ThreadSummary[]> {
+  return threadsFrom(await mailRequest({ ...args, call: "threads" }));
+}
+
+export async function readMailThread(threadId: string) {
+  return threadWithMessagesFrom(await mailRequest({ call: "thread", threadId }));
+}
+
+export async function readMailMessage(messageId: string): Promise<Message> {
+  return messageFrom(await mailRequest({ call: "message", messageId }));
+}
+
+export async function refetchMailMessage(messageId: string): Promise<Message> {
+  return messageFrom(await mailRequest({ call: "refetch", messageId }));
+}
+
+/** Search of the active mailbox; an empty query asks nothing and finds nothing. */
+export async function searchMailThreads(args: Without<never>): Promise<ThreadSummary[]> {
+  const body = await mailRequest({ ...args, call: "search" });
+  return body === null ? [] : threadsFrom(body);
+}
+
+/** Search through bodies and attachments; too short a query or no mailbox finds nothing. */
+export async function deepSearchMailThreads(args: Without<never>): Promise<ThreadSummary[]> {
+  const body = await mailRequest({ ...args, call: "deepSearch" });
+  return body === null ? [] : threadsFrom(body);
+}
+
+export async function backfillAttachmentText(args: Without<never>): Promise<{ extracted: number }> {
+  const body = await mailRequest({ ...args, call: "backfill" });
+  const extracted = isRecord(body) && typeof body.extracted === "number" ? body.extracted : 0;
+  return { extracted };
+}
+
+export interface OutgoingMailBody {
+  to: Participant[];
+  cc: Participant[];
+  bcc: Participant[];
+  subject: string;
+  bodyHtml: string;
+  bodyText: string;
+  inReplyToMailId: string | null;
+  forwardSourceMailId: string | null;
+  mode: string;
+  scheduledAt: string | null;
+  attachments: SerializedAttachment[];
+}
+
+export async function sendMailMessage(
+  args: Without<"sourceMailId">,
+  mail: OutgoingMailBody,
+): Promise<Message> {
+  const sourceMailId = mail.forwardSourceMailId ?? mail.inReplyToMailId ?? undefined;
+  return messageFrom(
+    await mailRequest({ ...args, call: "send", ...(sourceMailId ? { sourceMailId } : {}) }, mail),
+  );
+}
+
+export async function markMailRead(messageId: string, isRead: boolean): Promise<void> {
+  await mailRequest({ call: "read", messageId, isRead });
+}
+
+export type ThreadMove = "archive" | "trash" | "spam" | "restore";
+
+export async function moveMailThread(threadId: string, move: ThreadMove): Promise<void> {
+  await mailRequest({ call: move, threadId });
+}
+
+export async function reportNewsletterAsSpam(threadId: string): Promise<SpamNewsletterReport> {
+  return spamNewsletterReportFrom(await mailRequest({ call: "spam-newsletter", threadId }));
+}
+
+export async function changeMailLabel(
+  messageId: string,
+  change: { addLabel: string } | { removeLabel: string },
+): Promise<void> {
+  await mailRequest({ call: "labels", messageId, ...change });
+}
+
+export interface FolderTreeAnswer {
+  folders: unknown[];
+  refreshing: boolean;
+}
+
+/** The Outlook mailbox's folder tree; failures are plain service errors. */
+export async function readOutlookFolderTree(connectionId: string): Promise<FolderTreeAnswer> {
+  const path = call("mail.request", { call: "folderTree", connectionId })?.path ?? "";
+  const body = await request(path);
+  return {
+    folders: Array.isArray(body.folders) ? body.folders.filter(isRecord) : [],
+    refreshing: body.refreshing === true,
+  };
+}
+
+/** The change stream's address (an EventSource sends no header, so the token goes along). */
+export function mailEventsUrl(accessToken: string | null): string {
+  const request = call("mail.request", {
+    call: "events",
+    ...(accessToken ? { accessToken } : {}),
+  });
+  return `${serviceBaseUrl()}${request?.path ?? "/mail/events"}`;
+}
+
+// Categories (the labels and folders of the user's mailboxes) and reminders
+
+export async function listCategories(signal?: AbortSignal): Promise<ServiceCategory[]> {
+  return categoriesFrom(await request("/categories", { signal }));
+}
+
+/** Creates the label in every mailbox; `errors` has one entry per mailbox where that failed. */
+export async function createCategory(path: string): Promise<{ errors: unknown[] }> {
+  const body = await post("/categories", { path });
+  return { errors: Array.isArray(body.errors) ? body.errors : [] };
+}
+
+/** The service's copy of the user's reminders; an answer without a list counts as none. */
+export async function listReminders(): Promise<unknown> {
+  return requestJson("/reminders");
+}
+
+export async function putReminder(reminder: Reminder): Promise<void> {
+  await request(`/reminders/${encodeURIComponent(reminder.id)}`, {
+    method: "PUT",
+    body: reminder,
+  });
 }

@@ -10,6 +10,8 @@ const KINDS = {
   ai: { persisted: true },
   "auto-label-llm": { persisted: true },
   "day-brief-narrative": { persisted: true },
+  "outlook-mailbox-folder-tree": { persisted: false },
+  "categories-list": { persisted: false },
   calendar: { persisted: false },
 } as const satisfies Record<string, { persisted: boolean }>;
 

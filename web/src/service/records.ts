@@ -2,7 +2,7 @@
 // shape where the answer arrives: a field of the wrong type is left out, and a record without
 // what identifies it is no record. Fields the interface does not name pass through untouched.
 
-import type { MailProvider } from "../engine";
+import type { Folder, MailProvider, Message, SpamNewsletterReport, ThreadSummary } from "../engine";
 import type { JsonObject } from "./request";
 
 export interface User {
@@ -79,4 +79,77 @@ export function connectionFrom(value: unknown): Connection | null {
 export function connectionsFrom(body: unknown): Connection[] {
   if (!isRecord(body) || !Array.isArray(body.items)) return [];
   return body.items.flatMap((item) => connectionFrom(item) ?? []);
+}
+
+// Mail. The records are the engine's; here only what identifies each is checked, the rest of a
+// record passes through as the service sent it.
+
+/** Records of a list answer that carry a string `id`; anything else is left out. */
+function withIds<T>(body: unknown, what: string): T[] {
+  if (!Array.isArray(body)) throw new TypeError(`${what}: het antwoord is geen lijst`);
+  return body.filter((item) => isRecord(item) && typeof item.id === "string") as T[];
+}
+
+function withId<T>(body: unknown, what: string): T {
+  if (!isRecord(body) || typeof body.id !== "string") {
+    throw new TypeError(`${what}: het antwoord heeft geen id`);
+  }
+  return body as T;
+}
+
+export const threadsFrom = (body: unknown): ThreadSummary[] => withIds(body, "threads");
+export const messagesFrom = (body: unknown): Message[] => withIds(body, "messages");
+export const foldersFrom = (body: unknown): Folder[] => withIds(body, "folders");
+export const messageFrom = (body: unknown): Message => withId(body, "message");
+
+/** A thread of the single-thread answer; its `messages` become a list (missing means none). */
+export function threadWithMessagesFrom(body: unknown): ThreadSummary & { messages: Message[] } {
+  const thread = withId<ThreadSummary & { messages?: unknown }>(body, "thread");
+  return {
+    ...thread,
+    messages: Array.isArray(thread.messages) ? messagesFrom(thread.messages) : [],
+  };
+}
+
+export function spamNewsletterReportFrom(body: unknown): SpamNewsletterReport {
+  const r = isRecord(body) ? body : {};
+  return {
+    ok: r.ok === true,
+    unsubscribeAttempted: r.unsubscribeAttempted === true,
+    unsubscribeOk: r.unsubscribeOk === true,
+    unsubscribeDetail: typeof r.unsubscribeDetail === "string" ? r.unsubscribeDetail : "",
+  };
+}
+
+/** A label or folder at the provider that a category stands for. */
+export interface CategoryBinding {
+  providerPath?: string;
+  /** The mailbox connection id it belongs to. */
+  accountId?: string;
+  lastSyncedAt?: string;
+}
+
+/** A category as "/categories" lists it (not the calendar's categories of the settings). */
+export interface ServiceCategory {
+  id: string;
+  name?: string;
+  parentId?: string;
+  bindings: CategoryBinding[];
+}
+
+/** The categories of a "/categories" answer; one without an id is left out. */
+export function categoriesFrom(body: unknown): ServiceCategory[] {
+  if (!isRecord(body) || !Array.isArray(body.items)) {
+    throw new TypeError("categories: het antwoord heeft geen items");
+  }
+  return body.items.flatMap((item): ServiceCategory[] => {
+    if (!isRecord(item) || typeof item.id !== "string") return [];
+    const checked = withCheckedFields<ServiceCategory>(item, {
+      name: isString,
+      parentId: isString,
+    });
+    return [
+      { ...checked, bindings: Array.isArray(item.bindings) ? item.bindings.filter(isRecord) : [] },
+    ];
+  });
 }

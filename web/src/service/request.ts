@@ -44,11 +44,14 @@ function parseBody(text: string, status: number): unknown {
   }
 }
 
-/** Sends `path` (starting with "/") to the service and returns the parsed JSON answer. */
-export async function serviceRequest<T = JsonObject>(
+/**
+ * Sends `path` (starting with "/") to the service with the session's token and cookies and the
+ * JSON content type, and hands back the answer as it came; reading it is the caller's.
+ */
+export async function serviceFetch(
   path: string,
   options: ServiceRequestOptions = {},
-): Promise<T> {
+): Promise<Response> {
   const token = getSessionToken();
   const headers = new Headers({ "Content-Type": "application/json" });
   if (token !== null) headers.set("Authorization", `Bearer ${token}`);
@@ -64,7 +67,15 @@ export async function serviceRequest<T = JsonObject>(
   if (options.body !== undefined) init.body = options.body;
   if (options.signal !== undefined) init.signal = options.signal;
 
-  const response = await fetch(`${serviceBaseUrl()}${path}`, init);
+  return fetch(`${serviceBaseUrl()}${path}`, init);
+}
+
+/** Sends `path` (starting with "/") to the service and returns the parsed JSON answer. */
+export async function serviceRequest<T = JsonObject>(
+  path: string,
+  options: ServiceRequestOptions = {},
+): Promise<T> {
+  const response = await serviceFetch(path, options);
   const body = parseBody(await response.text(), response.status);
   if (!response.ok) throw new ServiceError(response.status, errorText(response.status, body));
   return body as T;

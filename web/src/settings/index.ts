@@ -1,6 +1,6 @@
-export { accountsStore } from "./accounts/AccountsStore";
+export { accountsStore, activeAccountOf, useAccounts } from "./accounts/AccountsStore";
 export { markProviderPending, useAccountSync } from "./accounts/accountSync";
 export type { SettingsSectionId } from "./screens/sections";
 export { showSettingsSection } from "./screens/sectionStore";
 export { SettingsScreen, type SettingsSlots } from "./screens/SettingsScreen";
-export { settingsStore } from "./SettingsStore";
+export { settingsStore, useSettings } from "./SettingsStore";

@@ -17,6 +17,8 @@ export interface PersistOptions<S extends object> {
   filter?: (state: S) => Partial<S>;
   /** Replaces the whole reading step (for records whose loading rules live elsewhere). */
   load?: (text: string | null) => { state: S; rewrite: boolean };
+  /** Replaces the writing step: the text to store (for records kept in a form of their own). */
+  write?: (state: S) => string;
   /** Which storage to use; local storage when absent. */
   storage?: () => Storage | null;
 }
@@ -112,7 +114,10 @@ export function writePersisted<S extends object>(options: PersistOptions<S>, sta
   try {
     const storage = storageOf(options);
     if (!storage) throw new Error("local storage is not available");
-    storage.setItem(options.key, JSON.stringify({ state: stored, version: options.version }));
+    const text = options.write
+      ? options.write(data)
+      : JSON.stringify({ state: stored, version: options.version });
+    storage.setItem(options.key, text);
   } catch (error) {
     console.warn(
       `[tarvel] "${options.key}" kon niet worden opgeslagen; alleen in het geheugen`,

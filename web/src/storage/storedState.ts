@@ -32,7 +32,7 @@ export const STORED_STATE = {
   },
   accounts: { key: "tarvel-accounts", owner: "user", version: 1, formerKey: "brenix-accounts" },
   inbox: { key: "tarvel-inbox", owner: "user", formerKey: "brenix-inbox" },
-  labels: { key: "tarvel-labels", owner: "user", formerKey: "brenix-labels" },
+  labels: { key: "tarvel-labels", owner: "user", version: 2, formerKey: "brenix-labels" },
   collab: { key: "tarvel-collab", owner: "user", formerKey: "brenix-collab" },
   snippets: { key: "tarvel-snippets", owner: "user", formerKey: "brenix-snippets" },
   sharedSnippets: {
@@ -43,11 +43,17 @@ export const STORED_STATE = {
   contacts: { key: "tarvel-contacts", owner: "user", formerKey: "brenix-contacts" },
   style: { key: "tarvel-style", owner: "user", formerKey: "brenix-style" },
   awaitingReplyLearning: { key: "tarvel-awaiting-reply-learning", owner: "user" },
-  reminders: { key: "tarvel-reminders-v1", owner: "user" },
-  drafts: { key: "tarvel-drafts-v1", owner: "user" },
+  // Both are kept as a plain JSON list; the version is that of the key's name.
+  reminders: { key: "tarvel-reminders-v1", owner: "user", version: 1 },
+  drafts: { key: "tarvel-drafts-v1", owner: "user", version: 1 },
   recentSearches: { key: "tarvel:recentSearches", owner: "user" },
   appointmentCards: { key: "tarvel.appointmentCard.", place: "prefix", owner: "user" },
-  composeAttachments: { key: "tarvel-compose-attachments-v1", place: "database", owner: "user" },
+  composeAttachments: {
+    key: "tarvel-compose-attachments-v1",
+    place: "database",
+    owner: "user",
+    version: 1,
+  },
   shortcuts: { key: "tarvel-shortcuts", owner: "installation", formerKey: "brenix-shortcuts" },
   dayBriefCollapsed: {
     key: "tarvel-day-brief-collapsed",

@@ -1,7 +1,8 @@
 import "./shell.css";
 
+import { call } from "../../engine";
 import { useT } from "../../i18n";
-import { ThreadList } from "../../mail";
+import { ThreadList, useMailBackground } from "../../mail";
 import { AddMailbox } from "../../onboarding";
 import { RoadmapWindow } from "../../roadmap";
 import { SettingsScreen } from "../../settings";
@@ -16,9 +17,18 @@ import { Sidebar } from "./Sidebar";
 function MailLayout({ view }: { view: View }) {
   const t = useT();
   const thread = useUiStore((s) => s.selectedThreadId);
+  const selectThread = useUiStore((s) => s.selectThread);
+  const browseFolder = useUiStore((s) => s.outlookBrowseListFolder);
+  const folder = call("mail.folderForView", { view, browseFolder });
   return (
     <>
-      <ThreadList view={view} />
+      <ThreadList
+        folder={folder}
+        selectedThreadId={thread}
+        onSelect={selectThread}
+        emptyTitle={t("shell.threads.emptyTitle")}
+        emptyText={t("shell.threads.emptyText")}
+      />
       <Placeholder
         area="reading-pane"
         title={t(thread === null ? "shell.reading.noneTitle" : "shell.reading.loadingTitle")}
@@ -64,6 +74,7 @@ export function Shell() {
   useAddressSync();
   useDocumentTitle();
   useMailboxAccent();
+  useMailBackground();
   return (
     <div className="shell" data-view={view}>
       {view === "aikosten" ? (

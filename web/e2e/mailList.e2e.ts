@@ -1,0 +1,83 @@
+// The thread list in Chromium against the real local service: the demo mailbox for a guest, a
+// signed-in user's sample mailbox, new mail arriving over the change stream without a reload,
+// and a guest after that user who sees the demo, never the user's cached mail.
+
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+
+import { openApp, saveScreenshot } from "./harness";
+import { api, connectedAccount, importDone } from "./serviceAccounts";
+
+const list = (page: Page) => page.getByRole("region", { name: "Gesprekken" });
+const rows = (page: Page) => list(page).getByRole("listitem");
+
+describe("thread list", () => {
+  it("shows the demo mailbox to a guest, also in dark mode", async () => {
+    const app = await openApp("/?demo=1", { colorScheme: "dark" });
+    await rows(app.page).first().waitFor();
+    // The demo inbox: 36 messages in 34 threads, minus sent-only, spam and drafts.
+    expect(await rows(app.page).count()).toBeGreaterThan(25);
+    await expect(list(app.page).getByRole("button").first().textContent()).resolves.toMatch(/\S/);
+    // The list scrolls inside the window; nothing in it stretches the page.
+    await expect(
+      app.page.evaluate(() => document.documentElement.scrollHeight - window.innerHeight),
+    ).resolves.toBe(0);
+    // The session check's 401 is how a guest is recognised; nothing else may fail.
+    expect(app.errors.filter((e) => !e.includes("401"))).toEqual([]);
+    await saveScreenshot(app.page, "mail-list-demo-dark");
+  });
+
+  it("shows a signed-in user's mail, takes new mail from the stream, and keeps it from a guest", async () => {
+    const account = await connectedAccount(6);
+    await importDone(account.token);
+    const app = await openApp("/?view=sent", {
+      localStorage: { tarvel_session_token: account.token, tarvel_welcomed: "1" },
+    });
+    const { page } = app;
+    await rows(page).first().waitFor({ timeout: 20_000 });
+    const before = await rows(page).count();
+    expect(before).toBeGreaterThan(0);
+    await saveScreenshot(page, "mail-list-signed-in");
+
+    // Sent from another device: only the change stream can tell this page.
+    const subject = `Stroomtest ${Date.now()}`;
+    const sent = await api(
+      `/mail/send?provider=gmail&connectionId=${account.connectionId}`,
+      {
+        method: "POST",
+        body: JSON.stringify({
+          to: [{ email: "ontvanger@example.nl" }],
+          cc: [],
+          bcc: [],
+          subject,
+          bodyHtml: "<p>Via de stroom</p>",
+          bodyText: "Via de stroom",
+          inReplyToMailId: null,
+          forwardSourceMailId: null,
+          mode: "now",
+          scheduledAt: null,
+          attachments: [],
+        }),
+      },
+      account.token,
+    );
+    expect(sent.status).toBe(200);
+    await list(page).getByText(subject).waitFor({ timeout: 15_000 });
+
+    // Signed out on this machine (the cached mail stays on disk for the same user's return) …
+    await page.waitForTimeout(1_500);
+    expect((await api("/users/logout", { method: "POST" }, account.token)).status).toBe(200);
+    await page.goto("/?demo=1");
+    await page.waitForSelector('html[data-engine="ready"]');
+    // … a guest on the demo sees the demo's threads, never that user's.
+    await rows(page).first().waitFor();
+    await page
+      .getByRole("link", { name: "Verzonden" })
+      .or(page.getByRole("button", { name: "Verzonden" }))
+      .first()
+      .click();
+    await rows(page).first().waitFor();
+    await expect(list(page).getByText(subject).count()).resolves.toBe(0);
+    expect(await list(page).textContent()).not.toContain("ontvanger@example.nl");
+  });
+});

@@ -21,7 +21,7 @@ done
 echo "Tarvel is running at http://localhost:$port"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$host" ]; then
   echo "Opening the desktop window; close it to stop."
-  "$host" || true
+  TARVEL_SERVICE_ORIGIN="http://localhost:$port" "$host" || true
 else
   echo "No display found: open the address above in a browser. Stop with Ctrl+C."
   wait $service_pid

@@ -81,6 +81,7 @@ const icon = `${work}/xdg-data/icons/hicolor/256x256/apps/com.tarvel.app.png`;
 const checks = [
   ["page served from the internal origin", r.origin === "tarvel-app://app", r.origin],
   ["interface booted (engine ready)", r.engine === "ready", r.engine],
+  ["style sheet applied in the window", r.styles > 50, r.styles],
   ["bridge round trip (plugin:app|version)", r.version === process.env.VERSION, r.version],
   ["unknown command refused", r.unknown === 'command "plugin:fs|read_file" is not allowed', r.unknown],
   ["save_file refused a path the save dialog did not return",
@@ -172,6 +173,52 @@ cmp -s "$install/tarvel" "$bin" && echo same >"$work/kept-after-tampered.txt"
 cp "$work/new-tarvel" "$payload"
 run_installed host/tests/desktop/services.js "$work/never-written.json" "$work/restarted.txt"
 
+echo "desktop test: mail in the window (the interface's origin talks to the local service's)"
+# A user with a connected sample mailbox, made at the service as another device would.
+eval "$(SERVICE=$origin node - <<'JS'
+const base = process.env.SERVICE;
+const api = (path, init = {}, token) => fetch(`${base}/api${path}`, {
+  ...init, redirect: "manual",
+  headers: { "Content-Type": "application/json", ...(token ? { Authorization: `Bearer ${token}` } : {}), ...init.headers },
+});
+const main = async () => {
+  const email = `bureaublad-${Date.now()}@example.nl`;
+  const { token } = await (await api("/users/register", { method: "POST",
+    body: JSON.stringify({ email, password: "geheim-wachtwoord", displayName: "Ria" }) })).json();
+  const { url } = await (await api("/auth/gmail/start-ticket", { method: "POST", body: JSON.stringify({ months: 1 }) }, token)).json();
+  const page = await (await fetch(new URL(url, base))).text();
+  const state = /name="state" value="([^"]+)"/.exec(page)?.[1] ?? "";
+  await api("/auth/gmail/start", { method: "POST", headers: { "Content-Type": "application/x-www-form-urlencoded" },
+    body: new URLSearchParams({ state }).toString() }, token);
+  for (let i = 0; i < 600; i++) {
+    const { items } = await (await api("/auth/connections", {}, token)).json();
+    if (items.length && items.every((c) => c.initialSyncCompletedAt)) {
+      console.log(`mail_token=${token} mail_connection=${items[0].id}`);
+      return;
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error("the sample mailbox was not ready in time");
+};
+main().catch((e) => { console.error(e); process.exit(1); });
+JS
+)"
+printf 'const TOKEN = "%s";\n' "$mail_token" >"$work/mail-signin.js"
+cat host/tests/desktop/mail-signin.js >>"$work/mail-signin.js"
+printf 'const TOKEN = "%s", SERVICE = "%s", CONNECTION = "%s";\n' "$mail_token" "$origin" "$mail_connection" >"$work/mail.js"
+cat host/tests/desktop/mail.js >>"$work/mail.js"
+for step in mail-signin mail; do
+  shot=()
+  [ "$step" = mail ] && shot=(TARVEL_HOST_TEST_SCREENSHOT=$root/test-artifacts/desktop-mail.png)
+  env TARVEL_SERVICE_ORIGIN=$origin TARVEL_HOST_TEST_SCRIPT=$work/$step.js TARVEL_HOST_TEST_RESULT=$work/$step.json \
+    "${shot[@]}" "$bin" --data-dir "$work/mail-data" >"$work/host.log" 2>&1 &
+  pid=$!
+  wait_for "$work/$step.json" 90
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  pid=""
+done
+
 echo "desktop test: credential store"
 have_keyring=no
 if command -v gnome-keyring-daemon >/dev/null && command -v dbus-run-session >/dev/null; then
@@ -235,6 +282,12 @@ const checks = [
   ["no store: set refused with a clear error", /^the system credential store did not answer/.test(none.set.error ?? ""), none.set],
   ["no store: get refused with a clear error", /^the system credential store did not answer/.test(none.get.error ?? ""), none.get],
 ];
+const mail = read("mail.json");
+checks.push(
+  ["mail: the first start kept the session token", read("mail-signin.json").stored === true, read("mail-signin.json")],
+  ["mail: the signed-in user's threads show in the window", mail.origin === "tarvel-app://app" && mail.rows > 0, mail],
+  ["mail: a mail sent elsewhere arrived over the change stream", mail.sent === 200 && mail.arrived === true, mail],
+);
 if (process.env.KEYRING === "yes") {
   const os = read("secrets-os.json");
   checks.push(

@@ -20,9 +20,10 @@ std::string bridge_world_script() {
 })();)JS";
 }
 
-std::string page_script(const std::vector<std::string>& allowed_origins) {
+std::string page_script(const std::vector<std::string>& allowed_origins, const std::string& service_origin) {
   std::string origins = nlohmann::json(allowed_origins).dump();
-  return "(() => {\n  const origins = " + origins + ";\n" + R"JS(  if (!origins.includes(location.origin) || window.__TARVEL_HOST__) return;
+  std::string service = nlohmann::json(service_origin).dump();
+  return "(() => {\n  const origins = " + origins + ";\n  const serviceOrigin = " + service + ";\n" + R"JS(  if (!origins.includes(location.origin) || window.__TARVEL_HOST__) return;
   const pending = new Map();
   const handlers = new Map();
   let nextId = 1;
@@ -58,7 +59,7 @@ std::string page_script(const std::vector<std::string>& allowed_origins) {
     }
   };
   Object.defineProperty(window, "__TARVEL_HOST__", {
-    value: Object.freeze({ invoke, listen, __event: deliver }),
+    value: Object.freeze({ invoke, listen, __event: deliver, serviceOrigin }),
     writable: false, configurable: false, enumerable: false,
   });
 

@@ -13,6 +13,6 @@ std::string bridge_world_script();
 
 // Runs in the page of the top frame: the page object `window.__TARVEL_HOST__` (only on the
 // allowed origins) and the link-click rule.
-std::string page_script(const std::vector<std::string>& allowed_origins);
+std::string page_script(const std::vector<std::string>& allowed_origins, const std::string& service_origin);
 
 }  // namespace tarvel::host

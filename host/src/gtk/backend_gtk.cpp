@@ -211,7 +211,7 @@ class GtkBackend final : public Platform {
     std::vector<std::string> origins{kAppOrigin};
     if (options_.host.dev) origins.emplace_back(kDevOrigin);
     add_script(content, bridge_world_script(), kBridgeWorld);
-    add_script(content, page_script(origins), nullptr);
+    add_script(content, page_script(origins, options_.service_origin), nullptr);
     add_script(content, compat::kNotificationPermissionScript, nullptr);
 
     WebKitSettings* settings = webkit_settings_new();
@@ -278,6 +278,9 @@ class GtkBackend final : public Platform {
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
     webkit_uri_scheme_response_set_content_type(response, type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // The header set replaces what set_content_type recorded: without its own Content-Type a
+    // style sheet arrives typeless and, with nosniff, is dropped.
+    soup_message_headers_append(headers, "Content-Type", type.c_str());
     soup_message_headers_append(headers, "Content-Security-Policy", self->content_policy_.c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers

@@ -10,7 +10,12 @@ while (document.documentElement.dataset.engine !== "ready" && Date.now() - start
 
 seen.offer = await host.invoke("plugin:updater|check").catch((e) => "error: " + text(e));
 if (seen.offer && typeof seen.offer === "object") {
-  seen.install = await host.invoke("plugin:updater|download_and_install").then(() => "installed", text);
+  // The interface runs its own check after the first screen; while that one installs, ours waits.
+  for (let tries = 0; tries < 300; tries++) {
+    seen.install = await host.invoke("plugin:updater|download_and_install").then(() => "installed", text);
+    if (!/already being downloaded or installed/.test(seen.install)) break;
+    await new Promise((r) => setTimeout(r, 100));
+  }
   // A good update ends this process here: the restart runs the new executable.
   if (seen.install === "installed") await host.invoke("plugin:process|restart");
 }

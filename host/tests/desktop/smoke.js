@@ -10,6 +10,9 @@ while (document.documentElement.dataset.engine !== "ready" && Date.now() - start
 seen.engine = document.documentElement.dataset.engine ?? null;
 
 seen.version = await host.invoke("plugin:app|version");
+// Every file of the interface arrives typed; a style sheet without its type would be dropped.
+seen.styles = [...document.styleSheets].reduce((n, sheet) => n + sheet.cssRules.length, 0);
+seen.serviceOrigin = host.serviceOrigin;
 seen.unknown = await host.invoke("plugin:fs|read_file", { path: "/etc/passwd" }).then(() => "resolved", String);
 
 // save_file writes only where the save dialog just pointed (the test mode accepts the suggestion).

@@ -105,6 +105,8 @@ export type Unlisten = () => Promise<void>;
 export interface HostBridge {
   invoke(cmd: string, args?: unknown): Promise<unknown>;
   listen(event: string, handler: (event: HostEvent<unknown>) => void): Promise<Unlisten>;
+  /** The service this window talks to (the host's setting), without a trailing slash. */
+  readonly serviceOrigin?: string;
 }
 
 declare global {
@@ -123,6 +125,12 @@ export class HostError extends Error {
 
 function bridge(): HostBridge | undefined {
   return typeof window === "undefined" ? undefined : window.__TARVEL_HOST__;
+}
+
+/** The service the desktop host is set to talk to; undefined in a plain browser. */
+export function hostServiceOrigin(): string | undefined {
+  const origin = bridge()?.serviceOrigin;
+  return typeof origin === "string" && /^https?:\/\/[^/]+$/.test(origin) ? origin : undefined;
 }
 
 /** True inside the desktop host, false in a plain browser. */

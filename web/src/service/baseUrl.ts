@@ -1,5 +1,8 @@
 // Where the service's JSON API lives. A build setting (VITE_TARVEL_SERVICE_URL): "/api" when the
-// local service serves the interface, an absolute address for the desktop build.
+// local service serves the interface, an absolute address for the desktop build. In the desktop
+// window the host's own setting wins, so the window and the host always name the same service.
+
+import { hostServiceOrigin } from "../host";
 
 const DEVELOPMENT_SERVICE = "http://localhost:8787";
 
@@ -12,5 +15,7 @@ export function normaliseServiceBaseUrl(setting: string | undefined): string {
 
 /** The API root without a trailing slash; endpoint paths ("/health") are appended unchanged. */
 export function serviceBaseUrl(): string {
+  const hostOrigin = hostServiceOrigin();
+  if (hostOrigin) return `${hostOrigin}/api`;
   return normaliseServiceBaseUrl(import.meta.env.VITE_TARVEL_SERVICE_URL);
 }

@@ -4,7 +4,7 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { installAuthHook } from "./authHook";
-import { normaliseServiceBaseUrl } from "./baseUrl";
+import { normaliseServiceBaseUrl, serviceBaseUrl } from "./baseUrl";
 import { ServiceError, serviceRequest } from "./request";
 import { setSessionToken } from "./sessionToken";
 
@@ -99,6 +99,26 @@ describe("serviceBaseUrl", () => {
     [undefined, "http://localhost:8787"],
   ])("setting %j gives %j", (setting, expected) => {
     expect(normaliseServiceBaseUrl(setting)).toBe(expected);
+  });
+
+  it.each([
+    ["http://127.0.0.1:4123", "http://127.0.0.1:4123/api"],
+    // Anything but a bare origin is ignored: the build's setting stays.
+    ["http://127.0.0.1:4123/elders", undefined],
+    ["javascript:alert(1)", undefined],
+  ])("in the desktop window the host's service %j wins", (origin, expected) => {
+    const host = {
+      invoke: () => Promise.resolve(null),
+      listen: () => Promise.resolve(() => Promise.resolve()),
+      serviceOrigin: origin,
+    };
+    const global = globalThis as { window?: unknown };
+    global.window = { __TARVEL_HOST__: host };
+    try {
+      expect(serviceBaseUrl()).toBe(expected ?? normaliseServiceBaseUrl(import.meta.env.VITE_TARVEL_SERVICE_URL));
+    } finally {
+      delete global.window;
+    }
   });
 });
 

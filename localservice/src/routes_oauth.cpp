@@ -151,6 +151,9 @@ std::string startPageBody(const std::string& provider, const User& user, int mon
   html += "<dl><dt>Ingelogd als</dt><dd>" + who + "</dd>";
   html += "<dt>Importperiode</dt><dd>" + escapeHtml(monthsText(months)) + "</dd></dl>";
   html += "<form method=\"post\" action=\"start\">";
+  // The stand-in's account chooser: another address connects a second mailbox of this kind.
+  html += "<label>Mailbox <input type=\"email\" name=\"email\" required value=\"" +
+          escapeHtml(user.email) + "\"></label>";
   html += "<input type=\"hidden\" name=\"state\" value=\"" + escapeHtml(state) + "\">";
   html += "<button type=\"submit\">Doorgaan</button>";
   html += "<a href=\"" + escapeHtml(returnTo) + "\">Annuleren</a></form>";
@@ -229,13 +232,21 @@ void addOAuthRoutes(Router& router, AppContext& app) {
 
   router.add({"POST", "/auth/:provider/start", false, pageRoute([&app](const ApiRequest& req) {
                 std::string provider = providerParam(req);
-                auto token = BodyReader(req.body).optionalText("state", "Er ontbreekt een koppelcode.");
+                BodyReader body(req.body);
+                // Checked before the state is spent, so a typo can be mended on the same page.
+                auto mailbox = body.optionalText("email", "Het mailboxadres moet tekst zijn.");
+                if (mailbox && !mailbox->empty() && !looksLikeEmail(*mailbox))
+                  throw ApiError(400, "Vul een geldig mailboxadres in, zoals naam@voorbeeld.nl.",
+                                 "INVALID_EMAIL");
+                auto token = body.optionalText("state", "Er ontbreekt een koppelcode.");
                 auto grant = token ? app.grants.redeemState(*token, provider) : std::nullopt;
                 if (!grant || !grant->returnTo) throw startExpired();
                 auto user = app.users.findById(grant->userId);
                 if (!user) throw errors::notSignedIn();
                 std::string id =
-                    app.connections.connect(user->id, provider, user->email, user->displayName,
+                    app.connections.connect(user->id, provider,
+                                            mailbox && !mailbox->empty() ? *mailbox : user->email,
+                                            user->displayName,
                                             grant->months.value_or(kDefaultMonths));
                 ApiResponse out;
                 out.status = 303;

@@ -317,8 +317,9 @@ std::string formState(const std::string& html) {
   return std::regex_search(html, match, state) ? match[1].str() : std::string();
 }
 
-HttpResult submitStart(TestService& svc, const std::string& provider, const std::string& state) {
-  return svc.send("POST", "/api/auth/" + provider + "/start", "state=" + state,
+HttpResult submitStart(TestService& svc, const std::string& provider, const std::string& state,
+                       const std::string& extra) {
+  return svc.send("POST", "/api/auth/" + provider + "/start", "state=" + state + extra,
                   {{"Content-Type", "application/x-www-form-urlencoded"}});
 }
 

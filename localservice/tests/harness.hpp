@@ -134,7 +134,9 @@ std::string streamRequest(const std::string& query, const std::string& headerLin
 // The single-use state in the start page's form ("" when the page has none).
 std::string formState(const std::string& html);
 // Posts the start page's form as a browser does.
-HttpResult submitStart(TestService& svc, const std::string& provider, const std::string& state);
+// `extra`: more form fields, already encoded ("&email=...").
+HttpResult submitStart(TestService& svc, const std::string& provider, const std::string& state,
+                       const std::string& extra = "");
 std::string urlEncode(const std::string& value);
 // The value of one query parameter of an address ("" when absent).
 std::string queryParam(const std::string& address, const std::string& name);

@@ -85,6 +85,32 @@ TEST(OAuth, TicketLeadsThroughTheStandInBackToTheInterface) {
   EXPECT_EQ(connections(svc, token).size(), 1u);
 }
 
+TEST(OAuth, TheChooserConnectsASecondMailboxOfTheSameKind) {
+  TestService svc;
+  std::string token = svc.registerUser("ann@example.nl");
+  auto startPage = [&] {
+    auto page = svc.get("/api/auth/gmail/start?months=0", bearer(token));
+    EXPECT_TRUE(contains(page.body, "name=\"email\" required value=\"ann@example.nl\""));
+    return formState(page.body);
+  };
+  ASSERT_EQ(submitStart(svc, "gmail", startPage()).status, 303);
+
+  // A typo is refused before the page's state is spent: the same form can be sent again.
+  std::string state = startPage();
+  auto typo = submitStart(svc, "gmail", state, "&email=werk-example.nl");
+  EXPECT_EQ(typo.status, 400);
+  EXPECT_TRUE(contains(typo.body, "geldig mailboxadres"));
+  ASSERT_EQ(submitStart(svc, "gmail", state, "&email=ann%40werk.nl").status, 303);
+  // The same address again reconnects that mailbox instead of adding a third.
+  ASSERT_EQ(submitStart(svc, "gmail", startPage(), "&email=ann%40werk.nl").status, 303);
+
+  auto items = connections(svc, token);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]["email"], "ann@example.nl");
+  EXPECT_EQ(items[1]["email"], "ann@werk.nl");
+  EXPECT_EQ(items[1]["provider"], "gmail");
+}
+
 TEST(OAuth, TicketsExpireAfterTwoMinutesAndServeOneProvider) {
   TestService svc;
   std::string token = svc.registerUser("ticket@example.nl");

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvel/text/html.hpp"
 #include "tarvel/text/utf.hpp"
 
 namespace tarvel::text {
@@ -82,3 +83,9 @@ TEST(Text, StripsOneLeadingReplyPrefix) {
 
 }  // namespace
 }  // namespace tarvel::text
+
+TEST(EscapeHtml, EntitiesForMarkupAndQuotedAttributes) {
+  EXPECT_EQ(tarvel::text::escapeHtml(R"(<a href="x">Tom & Jerry's</a>)"),
+            "&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry's&lt;/a&gt;");
+  EXPECT_EQ(tarvel::text::escapeHtml("gewoon – tekst 😀"), "gewoon – tekst 😀");
+}

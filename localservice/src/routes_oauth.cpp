@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "body_reader.hpp"
+#include "tarvel/text/html.hpp"
 #include "routes.hpp"
 #include "sample_mailbox.hpp"
 #include "validation.hpp"
@@ -13,32 +14,7 @@ namespace {
 
 constexpr int kDefaultMonths = 12;
 
-std::string escapeHtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+using tarvel::text::escapeHtml;
 
 std::string signInName(const std::string& provider) {
   return provider == "outlook" ? "Microsoft" : "Google";

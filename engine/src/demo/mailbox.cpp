@@ -4,6 +4,7 @@
 #include "../mail/codec.hpp"
 #include "detail.hpp"
 #include "tarvel/mail/thread_summary.hpp"
+#include "tarvel/text/html.hpp"
 #include "tarvel/text/utf.hpp"
 #include "tarvel/time/iso.hpp"
 
@@ -200,28 +201,12 @@ bool fromUser(const json& message) {
 
 std::string paragraphHtml(std::string_view body) {
   std::string out = "<p>";
-  for (char c : body) {
-    switch (c) {
-      case '\n':
-        out += "<br>";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
+  std::string_view rest = body;
+  for (auto nl = rest.find('\n'); nl != std::string_view::npos; nl = rest.find('\n')) {
+    out += text::escapeHtml(rest.substr(0, nl)) + "<br>";
+    rest.remove_prefix(nl + 1);
   }
-  return out + "</p>";
+  return out + text::escapeHtml(rest) + "</p>";
 }
 
 json message(std::string id, std::string threadId, json from, json to, std::string subject,

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "clock.hpp"
+#include "tarvel/text/html.hpp"
 
 namespace tarvel::ls::mail {
 
@@ -180,19 +181,7 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-std::string escapeHtml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
+using tarvel::text::escapeHtml;
 
 std::string htmlOf(const std::string& text) {
   std::string out = "<div>";

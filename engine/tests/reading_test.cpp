@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tarvel/reading/render.hpp"
+#include "tarvel/reading/view.hpp"
 
 using namespace tarvel::reading;
 using Opt = std::optional<std::string>;
@@ -131,4 +132,51 @@ TEST(Frame, HeightFollowsTheViewportAndIgnoresJitter) {
   // Mail CSS with height:100% would grow with the frame; small changes and the cap stop it.
   EXPECT_EQ(frameHeight(Viewport::Reading, 800, 5004, 5008), 5008);
   EXPECT_EQ(frameHeight(Viewport::Reading, 800, 1'000'000, std::nullopt), kMaxFrameHeight);
+}
+
+TEST(ReadingView, SubtitleAndSnippets) {
+  EXPECT_EQ(subtitle("Hoi&nbsp;&amp;&#32;dag &#x1F600;  &lt;b&gt;", {}), "Hoi & dag 😀 <b>");
+  EXPECT_EQ(subtitle("  ", {{"an@x.nl", "An"}, {"bo@x.nl", std::nullopt}}), "An, bo@x.nl");
+  std::string thirty;
+  for (int i = 1; i <= 30; ++i) thirty += "w" + std::to_string(i) + " ";
+  EXPECT_EQ(collapsedSnippet(thirty).substr(collapsedSnippet(thirty).rfind(' ') + 1), "w28");
+  std::string longWords;
+  for (int i = 0; i < 28; ++i) longWords += "abcdefghij ";
+  const std::string cut = collapsedSnippet(longWords);
+  EXPECT_EQ(cut.size(), 157u + std::string("…").size());
+  EXPECT_EQ(cut.substr(157), "…");
+  EXPECT_EQ(collapsedSnippet(" \n "), "(Geen tekstvoorbeeld)");
+  EXPECT_EQ(collapsedSnippet("a&nbsp;b &amp; c"), "a b & c");
+}
+
+TEST(ReadingView, ContactsSendersAndSubjects) {
+  EXPECT_EQ(contactList({{"an@x.nl", "An de Vries"}, {"bo@x.nl", std::nullopt}}),
+            "An de Vries <an@x.nl>, bo@x.nl");
+  EXPECT_EQ(sentByMe({" Ik@Example.NL ", "ander@x.nl"}, "ik@example.nl"),
+            (std::vector<bool>{true, false}));
+  EXPECT_EQ(forwardSubject("Fwd: offerte"), "Fwd: offerte");
+  EXPECT_EQ(forwardSubject("Re: offerte"), "Fwd: Re: offerte");
+  EXPECT_TRUE(isNewsletter({}, "De Wekelijks update"));
+  EXPECT_TRUE(isNewsletter({"newsletter"}, "Hallo"));
+  EXPECT_FALSE(isNewsletter({}, "Digestief na het eten"));
+  EXPECT_EQ(confidenceTone(80), "high");
+  EXPECT_EQ(confidenceTone(79.5), "mid");
+  EXPECT_EQ(confidenceTone(49), "low");
+}
+
+TEST(ReadingView, IsoWeeksOfTheLocalDate) {
+  // Europe/Amsterdam in the tests: 31 Dec 2026 23:30 UTC is already 1 Jan 2027 locally.
+  const std::vector<std::pair<std::string, std::optional<int>>> cases = {
+      {"2026-12-15T10:00:00Z", 51}, {"2021-01-03T12:00:00Z", 53}, {"2024-12-30T12:00:00Z", 1},
+      {"2026-12-31T23:30:00Z", 53}, {"2027-01-04T08:00:00Z", 1},  {"geen tijd", std::nullopt},
+  };
+  for (const auto& [time, week] : cases) EXPECT_EQ(isoWeek(time), week) << time;
+}
+
+TEST(ReadingView, StackKeepsOneMessageOpen) {
+  EXPECT_EQ(stepExpanded(5, {4}, StackStep::Next, -1), (std::vector<int>{0, 4}));
+  EXPECT_EQ(stepExpanded(5, {0, 4}, StackStep::Next, -1), (std::vector<int>{0, 1, 4}));
+  EXPECT_EQ(stepExpanded(5, {4}, StackStep::Previous, -1), (std::vector<int>{3, 4}));
+  EXPECT_EQ(stepExpanded(5, {2}, StackStep::Collapse, 2), (std::vector<int>{4}));
+  EXPECT_EQ(stepExpanded(1, {0}, StackStep::Next, -1), (std::vector<int>{0}));
 }

@@ -1,6 +1,9 @@
 #include "../bridge/modules.hpp"
 #include "tarvel/bridge/args.hpp"
+#include "tarvel/demo/mailbox.hpp"
 #include "tarvel/reading/render.hpp"
+#include "tarvel/reading/view.hpp"
+#include "tarvel/text/utf.hpp"
 
 namespace tarvel::bridge::detail {
 namespace {
@@ -38,6 +41,27 @@ std::vector<reading::InlineAttachment> attachments(const Reader& args) {
   return out;
 }
 
+Shape contactShape() {
+  return object({{"email", string()}, opt("name", string())}).open();
+}
+
+std::vector<reading::Contact> contacts(const Reader& args, std::string_view field) {
+  std::vector<reading::Contact> out;
+  const auto& list = args.array(field, true);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Reader c = args.element(field, list, i);
+    out.push_back({c.string("email"), c.optString("name")});
+  }
+  return out;
+}
+
+reading::StackStep stackStep(const std::string& name) {
+  if (name == "next") return reading::StackStep::Next;
+  if (name == "previous") return reading::StackStep::Previous;
+  if (name == "collapse") return reading::StackStep::Collapse;
+  return reading::StackStep::Expand;
+}
+
 reading::Viewport viewport(const std::string& name) {
   if (name == "compact") return reading::Viewport::Compact;
   if (name == "forward") return reading::Viewport::Forward;
@@ -47,7 +71,92 @@ reading::Viewport viewport(const std::string& name) {
 
 }  // namespace
 
+static void registerReadingViewFunctions(Registry& r) {
+  r.add("reading.subtitle",
+        {"the thread header's subtitle: the latest snippet with entities decoded and blanks "
+         "collapsed, else the participants' names (addresses where no name) joined with \", \"",
+         object({{"snippet", string()}, opt("participants", array(contactShape()))}), string()},
+        [](const Json& json) -> Result<Json> {
+          Reader args(json);
+          return Json(reading::subtitle(args.string("snippet"), contacts(args, "participants")));
+        });
+  r.add("reading.collapsedSnippets",
+        {"each collapsed message's preview: at most 28 words, cut to 157 characters and \"…\" "
+         "beyond 160, \"(Geen tekstvoorbeeld)\" when empty",
+         object({{"bodyTexts", array(string())}}), array(string())},
+        [](const Json& json) -> Result<Json> {
+          Json out = Json::array();
+          for (const auto& t : strings(Reader(json), "bodyTexts")) out.push_back(reading::collapsedSnippet(t));
+          return out;
+        });
+  r.add("reading.contactList",
+        {"contacts as \"Naam <adres>\" (the address alone without a name) joined with \", \"",
+         object({{"contacts", array(contactShape())}}), string()},
+        [](const Json& json) -> Result<Json> {
+          return Json(reading::contactList(contacts(Reader(json), "contacts")));
+        });
+  r.add("reading.sentByMe",
+        {"for each sender address: is it the mailbox's own (trimmed, any case); without a known "
+         "mailbox address the demo user's stands in",
+         object({{"senders", array(string())}, opt("mailbox", string())}), array(boolean())},
+        [](const Json& json) -> Result<Json> {
+          Reader args(json);
+          std::string mailbox = args.optString("mailbox").value_or("");
+          if (text::trim(mailbox).empty()) mailbox = std::string(demo::userAddress());
+          Json out = Json::array();
+          for (bool b : reading::sentByMe(strings(args, "senders"), mailbox)) out.push_back(b);
+          return out;
+        });
+  r.add("reading.forwardSubject",
+        {"the subject of a forward: as it is when it starts with \"Fwd:\", else with \"Fwd: \" "
+         "in front",
+         object({{"subject", string()}}), string()},
+        [](const Json& json) -> Result<Json> {
+          return Json(reading::forwardSubject(Reader(json).string("subject")));
+        });
+  r.add("reading.isoWeek",
+        {"the ISO-8601 week number of the local date of a time; null when unreadable",
+         object({{"time", string()}}), integer().orNull()},
+        [](const Json& json) -> Result<Json> {
+          auto week = reading::isoWeek(Reader(json).string("time"));
+          return week ? Json(*week) : Json(nullptr);
+        });
+  r.add("reading.isNewsletter",
+        {"a newsletter: the label \"newsletter\" or a subject with the whole word newsletter, "
+         "nieuwsbrief, digest or wekelijks",
+         object({opt("labels", array(string())), {"subject", string()}}), boolean()},
+        [](const Json& json) -> Result<Json> {
+          Reader args(json);
+          std::vector<std::string> labels;
+          if (args.has("labels")) labels = strings(args, "labels");
+          return Json(reading::isNewsletter(labels, args.string("subject")));
+        });
+  r.add("reading.confidenceTone",
+        {"a suggestion's confidence as a tone: high from 80, mid from 50, else low",
+         object({{"confidence", number()}}), listed({"high", "mid", "low"})},
+        [](const Json& json) -> Result<Json> {
+          return Json(reading::confidenceTone(Reader(json).number("confidence")));
+        });
+  r.add("reading.stepExpanded",
+        {"the expanded message indexes after a step (next / previous expand the first / last "
+         "collapsed one); the last message expands again when none would be left",
+         object({{"count", integer()},
+                 {"expanded", array(integer())},
+                 {"step", listed({"next", "previous", "expand", "collapse"})},
+                 opt("index", integer())}),
+         array(integer())},
+        [](const Json& json) -> Result<Json> {
+          Reader args(json);
+          std::vector<int> expanded;
+          for (const auto& v : args.array("expanded")) expanded.push_back(v.get<int>());
+          return Json(reading::stepExpanded(static_cast<int>(args.integer("count")), expanded,
+                                            stackStep(args.string("step")),
+                                            args.has("index") ? static_cast<int>(args.integer("index")) : -1));
+        });
+}
+
 void registerReadingFunctions(Registry& r) {
+  registerReadingViewFunctions(r);
   r.add("reading.trackerReport",
         {"trackers counted in a message's HTML and text (pixel tags, tracking links, known "
          "services) and the services found; removes nothing",

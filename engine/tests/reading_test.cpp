@@ -180,3 +180,28 @@ TEST(ReadingView, StackKeepsOneMessageOpen) {
   EXPECT_EQ(stepExpanded(5, {2}, StackStep::Collapse, 2), (std::vector<int>{4}));
   EXPECT_EQ(stepExpanded(1, {0}, StackStep::Next, -1), (std::vector<int>{0}));
 }
+
+TEST(InlineImages, InlineLookingNames) {
+  struct Case {
+    std::string name, type;
+    std::int64_t size;
+    bool isInline, looking;
+  };
+  const std::vector<Case> cases = {
+      {"foto.jpg", "image/jpeg", 90000, true, true},  // marked inline
+      {"image001.png", "image/png", 200000, false, true},
+      {"inline_image2.gif", "image/gif", 900000, false, true},
+      {"ATT00012.jpg", "image/jpeg", 90000, false, true},
+      {"Outlook-abc12", "application/octet-stream", 900000, false, true},
+      {"Outlook-logo.png", "image/png", 60000, false, false},
+      {"logo.png", "image/png", 4000, false, true},  // small, no real file name
+      {"IMG_2041.JPG", "image/jpeg", 30000, false, false},
+      {"factuur-2026-12.png", "image/png", 20000, false, false},
+      {"signature_bas.png", "image/png", 20000, false, true},
+      {"vakantie.jpg", "image/jpeg", 60000, false, false},  // larger than a layout image
+      {"rapport.pdf", "application/pdf", 1000, false, false},
+      {"", "image/png", 100, false, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(inlineLooking(c.name, c.type, c.size, c.isInline), c.looking) << c.name;
+}

@@ -240,6 +240,28 @@ void registerReadingFunctions(Registry& r) {
             out.push_back(orNull(m));
           return out;
         });
+  r.add("reading.inlineLooking",
+        {"for each attachment: is it an image of the mail's layout (marked inline, a generated or "
+         "Outlook name, a small image without a real file name) rather than an attached file",
+         object({{"attachments", array(object({opt("filename", string()),
+                                               opt("mimeType", string()),
+                                               opt("sizeBytes", number()),
+                                               opt("isInline", boolean())})
+                                           .open())}}),
+         array(boolean())},
+        [](const Json& json) -> Result<Json> {
+          Reader args(json);
+          Json out = Json::array();
+          const auto& list = args.array("attachments");
+          for (std::size_t i = 0; i < list.size(); ++i) {
+            const Reader a = args.element("attachments", list, i);
+            out.push_back(reading::inlineLooking(
+                a.optString("filename").value_or(""), a.optString("mimeType").value_or(""),
+                a.has("sizeBytes") ? static_cast<std::int64_t>(a.number("sizeBytes")) : 0,
+                a.optBoolean("isInline").value_or(false)));
+          }
+          return out;
+        });
   r.add("reading.orphanImage",
         {"for a mail without a real image: the largest image attachment that is not "
          "inline-looking and is marked inline or at least 30000 bytes",

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <regex>
 #include <set>
 
 #include "tarvel/reading/render.hpp"
@@ -29,7 +30,58 @@ bool fuzzy(const std::string& id, const InlineAttachment& a) {
          fileStem.find(idStem) != std::string::npos;
 }
 
+const std::regex& generatedName() {
+  static const std::regex re(
+      R"(^(?:inline[_ \-]*image\d*(?:\.[a-z0-9]{2,5})?|(?:image|img)\d{3,}(?:\.[a-z0-9]{2,5})?|att\d{5,}\.(?:png|gif|jpg|jpeg|webp|bmp))$)",
+      std::regex::icase | std::regex::optimize);
+  return re;
+}
+
+bool realFile(const std::string& name) {
+  static const std::regex layout(R"(^(?:logo|signature|sig|icon|social)[-_ ])", std::regex::icase);
+  static const std::regex known(
+      R"(^(?:img_|img-|dsc|dscn|dcim|scan|document|factuur|invoice|offerte|quote|paspoort|passport|pasp))",
+      std::regex::icase);
+  static const std::regex fourLetters("[A-Za-z]{4}"), twoLetters("[A-Za-z]{2}"), digit("[0-9]"),
+      twoCapitals("[A-Z]{2}"), imageDigits(R"(^image\d+$)", std::regex::icase);
+  const std::string s = stem(name);
+  if (s.empty() || std::regex_match(s, generatedName()) || text::toLower(s).rfind("outlook-", 0) == 0 ||
+      std::regex_search(s, layout))
+    return false;
+  if (std::regex_search(s, known)) return true;
+  const auto length = text::utf16Length(s);
+  if (length >= 10 && std::regex_search(s, fourLetters) && !std::regex_match(s, imageDigits)) return true;
+  return length >= 6 && std::regex_search(s, twoLetters) &&
+         (std::regex_search(s, digit) || std::regex_search(s, twoCapitals));
+}
+
 }  // namespace
+
+bool inlineLooking(std::string_view filename, std::string_view mimeType, std::int64_t size,
+                   bool isInline) {
+  if (isInline) return true;
+  const std::string name(text::trim(filename));
+  const std::string lowerName = text::toLower(name);
+  const std::string type = text::toLower(mimeType);
+  const bool image = type.rfind("image/", 0) == 0;
+  const bool small = size > 0 && size <= 48000;
+  if (lowerName.rfind("outlook-", 0) == 0) {
+    const auto dot = lowerName.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : lowerName.substr(dot + 1);
+    if (image) return small;
+    if (ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "gif" || ext == "webp" || ext == "bmp")
+      return small;
+    const bool octets = type == "application/octet-stream" || type == "binary/octet-stream" ||
+                        type == "application/mac-binhex40";
+    static const std::regex plain("^outlook-[a-z0-9]+$");
+    return (size > 0 && size <= 1200000 && octets) ||
+           (small && dot == std::string::npos && std::regex_match(lowerName, plain));
+  }
+  if (name.empty()) return false;
+  if (std::regex_match(name, generatedName())) return true;
+  if (!image || size <= 0 || realFile(name)) return false;
+  return size <= 48000;
+}
 
 std::string normaliseContentId(std::string_view id) {
   std::string_view s = text::trim(id);

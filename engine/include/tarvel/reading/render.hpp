@@ -47,6 +47,11 @@ struct InlinePlan {
   bool singleContentId = false;
 };
 
+// An image that is part of the mail's layout (logos, signatures, pasted pictures) rather than a
+// file the sender attached.
+bool inlineLooking(std::string_view filename, std::string_view mimeType, std::int64_t sizeBytes,
+                   bool isInline);
+
 std::string normaliseContentId(std::string_view id);
 InlinePlan inlinePlan(std::string_view html, std::size_t attachmentCount, bool expectInline);
 // For each target's content id, the attachment that shows it (each attachment used once).

@@ -1,0 +1,224 @@
+// Received HTML made safe to show: tracker stripping (optional), DOMPurify's allow-list, links
+// normalised for opening outside, inline (cid:) images swapped for local copies. Every parse is in
+// an inert document (no browsing context: nothing loads, nothing runs).
+
+import DOMPurify from "dompurify";
+
+import { call } from "../../engine";
+
+export interface RenderOptions {
+  blockTrackers: boolean;
+  /** In the desktop window links lose `target`; in a browser they open in a new tab. */
+  desktop: boolean;
+  /** Normalised content id → local object URL of the image. */
+  inlineImages?: ReadonlyMap<string, string>;
+  /** While inline images are still being resolved their references stay. */
+  keepUnresolvedInline?: boolean;
+  /** Shown when the mail has no real image of its own: an attached picture. */
+  orphanImage?: { url: string; alt: string } | null;
+}
+
+export interface RenderedMail {
+  /** The sanitised body as a fragment of the inert document. */
+  body: HTMLElement;
+  /** The base address the links were resolved against. */
+  base: string | null;
+}
+
+// Elements that would embed another document or plug-in, and head-only elements.
+const FORBIDDEN = [
+  "iframe",
+  "frame",
+  "frameset",
+  "object",
+  "embed",
+  "applet",
+  "base",
+  "meta",
+  "link",
+  "script",
+];
+const WEB = /^https?:\/\//i;
+const INLINE_REF = /^\s*(cid|mid):/i;
+
+function inertBody(html: string): HTMLElement {
+  const doc = new DOMParser().parseFromString("<!doctype html><body></body>", "text/html");
+  const root = doc.createElement("div");
+  root.innerHTML = html;
+  return root;
+}
+
+function leadingNumber(value: string | null): number | null {
+  const match = /^\s*(\d+)/.exec(value ?? "");
+  return match ? Number(match[1]) : null;
+}
+
+const TINY_STYLE = /(?:^|[;\s])(?:width|height)\s*:\s*[01](?:px)?(?![\d.])/;
+const HIDDEN_STYLE = /display\s*:\s*none|visibility\s*:\s*hidden/;
+const FIRST_URL = /url\(\s*(['"]?)(.*?)\1\s*\)/i;
+
+/** Removes pixel images, hidden images, images on tracking addresses and tracking backgrounds. */
+export function stripTrackers(html: string): string {
+  const text = call("reading.stripPixelTags", { html });
+  try {
+    const root = inertBody(text);
+    const images = [...root.querySelectorAll("img")];
+    const tracking = call("reading.trackingUrls", {
+      urls: images.map((img) => img.getAttribute("src") ?? ""),
+    });
+    images.forEach((img, i) => {
+      const style = (img.getAttribute("style") ?? "").toLowerCase();
+      const width = leadingNumber(img.getAttribute("width"));
+      const height = leadingNumber(img.getAttribute("height"));
+      const tiny = width === 0 || width === 1 || height === 0 || height === 1;
+      if (
+        tiny ||
+        TINY_STYLE.test(style) ||
+        HIDDEN_STYLE.test(style) ||
+        (tracking[i] && img.getAttribute("src"))
+      )
+        img.remove();
+    });
+    const styled = [...root.querySelectorAll<HTMLElement>("[style*='background' i]")];
+    const urls = styled.map((el) => FIRST_URL.exec(el.getAttribute("style") ?? "")?.[2] ?? "");
+    const trackingBackgrounds = call("reading.trackingUrls", { urls });
+    styled.forEach((el, i) => {
+      if (!urls[i] || !trackingBackgrounds[i]) return;
+      const style = el.getAttribute("style") ?? "";
+      el.setAttribute("style", style.replace(FIRST_URL, ""));
+    });
+    return root.innerHTML;
+  } catch {
+    return text;
+  }
+}
+
+function findBase(root: HTMLElement, html: string): string | null {
+  const element = root.querySelector("base[href]");
+  const documentHref = element?.getAttribute("href") ?? undefined;
+  return call("reading.baseUrl", documentHref === undefined ? { html } : { html, documentHref });
+}
+
+function fixLinks(body: HTMLElement, base: string | null, desktop: boolean): void {
+  const links = [
+    ...body.querySelectorAll<HTMLAnchorElement | HTMLAreaElement>("a[href], area[href]"),
+  ];
+  const hrefs = links.map((a) => a.getAttribute("href") ?? "");
+  const normalised = call("reading.links", base === null ? { hrefs } : { hrefs, base });
+  links.forEach((link, i) => {
+    const value = normalised[i] ?? null;
+    if (value !== null) link.setAttribute("href", value);
+    const effective = value ?? hrefs[i] ?? "";
+    if (!WEB.test(effective)) return;
+    if (desktop) link.removeAttribute("target");
+    else link.setAttribute("target", "_blank");
+    const rel = new Set((link.getAttribute("rel") ?? "").split(/\s+/).filter(Boolean));
+    rel.add("noopener");
+    rel.add("noreferrer");
+    link.setAttribute("rel", [...rel].join(" "));
+  });
+}
+
+/** The normalised form of a content id, as the engine matches them. */
+export function contentIdOf(reference: string): string {
+  return reference
+    .trim()
+    .replace(/^cid:/i, "")
+    .replace(/^<(.*)>$/, "$1")
+    .toLowerCase();
+}
+
+const CID_BACKGROUND = /background(?:-image)?\s*:[^;]*url\(\s*['"]?\s*(?:cid|mid):[^)]*\)[^;]*;?/gi;
+
+function resolveInline(
+  body: HTMLElement,
+  images: ReadonlyMap<string, string>,
+  keep: boolean,
+): void {
+  for (const img of body.querySelectorAll("img")) {
+    const src = img.getAttribute("src") ?? "";
+    const local = /^\s*cid:/i.test(src) ? images.get(contentIdOf(src)) : undefined;
+    if (local) img.setAttribute("src", local);
+    else if (!keep && (src.trim() === "" || INLINE_REF.test(src))) img.remove();
+  }
+  for (const el of body.querySelectorAll("[background]")) {
+    const value = el.getAttribute("background") ?? "";
+    if (!INLINE_REF.test(value)) continue;
+    const local = images.get(contentIdOf(value));
+    if (local) el.setAttribute("background", local);
+    else if (!keep) el.removeAttribute("background");
+  }
+  for (const el of body.querySelectorAll("imagedata, v\\:imagedata")) {
+    const src = el.getAttribute("src") ?? "";
+    const local = INLINE_REF.test(src) ? images.get(contentIdOf(src)) : undefined;
+    if (local) el.setAttribute("src", local);
+  }
+  if (keep) return;
+  for (const el of body.querySelectorAll<HTMLElement>("[style]")) {
+    const style = el.getAttribute("style") ?? "";
+    if (!/(cid|mid):/i.test(style)) continue;
+    const tidy = style.replace(CID_BACKGROUND, "").replace(/\s+;/g, ";").trim();
+    if (tidy === "") el.removeAttribute("style");
+    else el.setAttribute("style", tidy);
+  }
+}
+
+function hasRealImage(body: HTMLElement): boolean {
+  return [...body.querySelectorAll("img")].some((img) => {
+    const src = img.getAttribute("src") ?? "";
+    return src.trim() !== "" && !INLINE_REF.test(src);
+  });
+}
+
+function insertOrphan(body: HTMLElement, image: { url: string; alt: string }): void {
+  const img = body.ownerDocument.createElement("img");
+  img.setAttribute("src", image.url);
+  img.setAttribute("alt", image.alt);
+  img.setAttribute("style", "max-width:100%;height:auto;display:block;margin:12px 0");
+  const anchor = body.querySelector("div, p");
+  if (anchor) anchor.after(img);
+  else body.append(img);
+}
+
+let purifier: ReturnType<typeof DOMPurify> | null = null;
+
+function sanitizer(): ReturnType<typeof DOMPurify> {
+  // Its own instance: hooks and settings never touch other users of DOMPurify.
+  purifier ??= DOMPurify(window);
+  return purifier;
+}
+
+/** The mail's body, sanitised; throws when the HTML cannot be parsed at all. */
+export function renderMailHtml(html: string, options: RenderOptions): RenderedMail {
+  const text = options.blockTrackers ? stripTrackers(html) : html;
+  const base = findBase(inertBody(text), text);
+  const body = sanitizer().sanitize(text, {
+    RETURN_DOM: true,
+    // A leading <style> stays in the body instead of vanishing into the head.
+    FORCE_BODY: true,
+    FORBID_TAGS: FORBIDDEN,
+    ADD_TAGS: ["imagedata", "v:imagedata"],
+    ADD_ATTR: ["target", "background"],
+    ALLOW_DATA_ATTR: false,
+  });
+  fixLinks(body, base, options.desktop);
+  resolveInline(body, options.inlineImages ?? new Map(), options.keepUnresolvedInline ?? false);
+  if (options.orphanImage && !hasRealImage(body)) insertOrphan(body, options.orphanImage);
+  return { body, base };
+}
+
+/** Where a click on `href` should go: an http(s), mailto or tel address, or nowhere. */
+export function clickTarget(href: string, base: string | null): string | null {
+  const [normalised] = call(
+    "reading.links",
+    base === null ? { hrefs: [href] } : { hrefs: [href], base },
+  );
+  const candidate = normalised ?? href.trim();
+  if (WEB.test(candidate)) return candidate;
+  if (
+    /^(mailto|tel):/i.test(candidate) &&
+    !call("reading.dangerousSchemes", { hrefs: [candidate] })[0]
+  )
+    return candidate;
+  return null;
+}

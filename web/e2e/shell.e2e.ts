@@ -64,7 +64,7 @@ describe("application shell", () => {
   it("opens the roadmap, refuses an empty wish list and composes one", async () => {
     const app = await openApp("/?demo=1");
     const { page } = app;
-    await page.getByRole("button", { name: "Roadmap" }).click();
+    await page.getByRole("button", { name: /^roadmap$/i }).click();
     const dialog = page.getByRole("dialog", { name: "Roadmap" });
     await dialog.waitFor();
     await dialog.getByText(/^\d+ gedaan/).waitFor();

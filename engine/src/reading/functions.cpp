@@ -42,7 +42,7 @@ std::vector<reading::InlineAttachment> attachments(const Reader& args) {
 }
 
 Shape contactShape() {
-  return object({{"email", string()}, opt("name", string())}).open();
+  return object({{"email", string()}, opt("name", string())});
 }
 
 std::vector<reading::Contact> contacts(const Reader& args, std::string_view field) {

@@ -40,7 +40,17 @@ const cases: [string, string, TextValues | undefined, string, string][] = [
   ],
 ];
 
-const KNOWN_PLACEHOLDERS = new Set(["name", "count", "email", "days", "seconds", "message", "id"]);
+const KNOWN_PLACEHOLDERS = new Set([
+  "name",
+  "count",
+  "email",
+  "days",
+  "seconds",
+  "message",
+  "id",
+  "total",
+  "domains",
+]);
 
 function placeholders(text: string): string[] {
   return [...text.matchAll(/\{(\w+)\}/g)].map((match) => match[1]!);

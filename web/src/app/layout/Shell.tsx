@@ -4,6 +4,7 @@ import { call } from "../../engine";
 import { useT } from "../../i18n";
 import { ThreadList, useMailBackground } from "../../mail";
 import { AddMailbox } from "../../onboarding";
+import { ReadingPane } from "../../reading";
 import { RoadmapWindow } from "../../roadmap";
 import { SettingsScreen } from "../../settings";
 import { useDocumentTitle } from "../navigation/documentTitle";
@@ -29,11 +30,7 @@ function MailLayout({ view }: { view: View }) {
         emptyTitle={t("shell.threads.emptyTitle")}
         emptyText={t("shell.threads.emptyText")}
       />
-      <Placeholder
-        area="reading-pane"
-        title={t(thread === null ? "shell.reading.noneTitle" : "shell.reading.loadingTitle")}
-        text={t(thread === null ? "shell.reading.noneText" : "shell.reading.loadingText")}
-      />
+      <ReadingPane threadId={thread} />
     </>
   );
 }

@@ -200,7 +200,8 @@ export function renderMailHtml(html: string, options: RenderOptions): RenderedMa
     ADD_TAGS: ["imagedata", "v:imagedata"],
     ADD_ATTR: ["target", "background"],
     ALLOW_DATA_ATTR: false,
-  });
+  }) as HTMLElement | null;
+  if (!body) throw new Error("the mail's HTML could not be read");
   fixLinks(body, base, options.desktop);
   resolveInline(body, options.inlineImages ?? new Map(), options.keepUnresolvedInline ?? false);
   if (options.orphanImage && !hasRealImage(body)) insertOrphan(body, options.orphanImage);

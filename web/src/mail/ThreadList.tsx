@@ -1,6 +1,7 @@
 // A plain list of the threads of the current folder: who, what, when and whether it is unread.
 // It keeps its place while a new list loads, loads the next page on request, refreshes when the
-// mailbox changes, and loads a thread ahead when the pointer rests on it or it gets focus.
+// mailbox changes, and loads a thread ahead when the pointer rests on it or it gets focus. The
+// triage keys act on its selection; rows can be bulk-selected (x, Shift-click) and dragged.
 
 import "./threadList.css";
 
@@ -8,6 +9,11 @@ import { useQueryClient } from "@tanstack/react-query";
 import { useRef } from "react";
 
 import { useLocale, useT } from "../i18n";
+import { BulkBar } from "./inbox/BulkBar";
+import { isLocalDraft } from "./inbox/context";
+import { inbox, useInbox } from "./inbox/inboxStore";
+import { THREAD_DRAG_TYPE } from "./inbox/labels";
+import { useTriage, useTriageKeys } from "./inbox/useTriage";
 import { useMailboxContext } from "./mailbox";
 import { prefetchThread, useMailChanges, useThreadList } from "./queries/hooks";
 import { accountScope } from "./queries/keys";
@@ -28,11 +34,19 @@ function shortTime(iso: string, locale: string): string {
 interface RowProps {
   thread: Thread;
   selected: boolean;
+  bulk: boolean;
+  removing: boolean;
   onSelect: (id: string) => void;
   onPrefetch: (thread: Thread) => void;
 }
 
-function ThreadRow({ thread, selected, onSelect, onPrefetch }: RowProps) {
+/** The bulk selection when the row is part of it, else the row alone. */
+function dragIds(id: string): string[] {
+  const selection = inbox().selectedThreadIds;
+  return selection.includes(id) ? selection : [id];
+}
+
+function ThreadRow({ thread, selected, bulk, removing, onSelect, onPrefetch }: RowProps) {
   const t = useT();
   const locale = useLocale();
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -43,12 +57,35 @@ function ThreadRow({ thread, selected, onSelect, onPrefetch }: RowProps) {
     timer.current = null;
   };
   return (
-    <li className="thread-row" data-unread={unread || undefined}>
+    <li
+      className="thread-row"
+      data-thread-id={thread.id}
+      data-unread={unread || undefined}
+      data-bulk={bulk || undefined}
+      data-removing={removing || undefined}
+      draggable={!isLocalDraft(thread.id)}
+      onDragStart={(event) => {
+        event.dataTransfer.setData(THREAD_DRAG_TYPE, JSON.stringify(dragIds(thread.id)));
+        event.dataTransfer.effectAllowed = "copy";
+      }}
+    >
+      {bulk && (
+        <input
+          type="checkbox"
+          className="thread-row__check"
+          checked
+          aria-label={t("mail.list.bulkSelected")}
+          onChange={() => inbox().toggleSelect(thread.id)}
+        />
+      )}
       <button
         type="button"
         className="thread-row__button"
         aria-current={selected || undefined}
-        onClick={() => onSelect(thread.id)}
+        onClick={(event) => {
+          if (event.shiftKey) inbox().toggleSelect(thread.id);
+          else onSelect(thread.id);
+        }}
         onFocus={() => onPrefetch(thread)}
         onPointerEnter={() => {
           cancel();
@@ -72,14 +109,16 @@ function ThreadRow({ thread, selected, onSelect, onPrefetch }: RowProps) {
 }
 
 export interface ThreadListProps {
+  view: string;
   folder: string;
   selectedThreadId: string | null;
-  onSelect: (id: string) => void;
+  onSelect: (id: string | null) => void;
   emptyTitle: string;
   emptyText: string;
 }
 
 export function ThreadList({
+  view,
   folder,
   selectedThreadId,
   onSelect,
@@ -90,6 +129,10 @@ export function ThreadList({
   const client = useQueryClient();
   const scope = accountScope(useMailboxContext());
   useMailChanges();
+  const triage = useTriage({ view, folder, selectedThreadId, onSelect });
+  useTriageKeys(triage);
+  const bulk = useInbox((s) => s.selectedThreadIds);
+  const removing = useInbox((s) => s.removingThreadIds);
   const list = useThreadList({ folder });
   const threads = list.data?.pages.flatMap((page) => page.threads) ?? [];
 
@@ -125,6 +168,8 @@ export function ThreadList({
               key={thread.id}
               thread={thread}
               selected={thread.id === selectedThreadId}
+              bulk={bulk.includes(thread.id)}
+              removing={removing.includes(thread.id)}
               onSelect={onSelect}
               onPrefetch={(row) => prefetchThread(client, row, scope)}
             />
@@ -150,6 +195,7 @@ export function ThreadList({
       aria-label={t("mail.list.label")}
       aria-busy={list.isFetching || undefined}
     >
+      <BulkBar ctx={triage} />
       {body}
     </section>
   );

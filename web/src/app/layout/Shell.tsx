@@ -2,11 +2,12 @@ import "./shell.css";
 
 import { call } from "../../engine";
 import { useT } from "../../i18n";
-import { ThreadList, useMailBackground } from "../../mail";
+import { ThreadActionBar, ThreadList, useMailBackground } from "../../mail";
 import { AddMailbox } from "../../onboarding";
 import { RoadmapWindow } from "../../roadmap";
 import { SettingsScreen } from "../../settings";
 import { useDocumentTitle } from "../navigation/documentTitle";
+import { useSelectionFollowsMailbox } from "../navigation/selectionFollowsMailbox";
 import { useUiStore, type View } from "../navigation/UiStore";
 import { useAddressSync } from "../navigation/useAddressSync";
 import { useMailboxAccent } from "./mailboxAccent";
@@ -23,17 +24,29 @@ function MailLayout({ view }: { view: View }) {
   return (
     <>
       <ThreadList
+        view={view}
         folder={folder}
         selectedThreadId={thread}
         onSelect={selectThread}
         emptyTitle={t("shell.threads.emptyTitle")}
         emptyText={t("shell.threads.emptyText")}
       />
-      <Placeholder
-        area="reading-pane"
-        title={t(thread === null ? "shell.reading.noneTitle" : "shell.reading.loadingTitle")}
-        text={t(thread === null ? "shell.reading.noneText" : "shell.reading.loadingText")}
-      />
+      <div className="shell__reading">
+        {thread !== null && (
+          <ThreadActionBar
+            view={view}
+            folder={folder}
+            threadId={thread}
+            selectedThreadId={thread}
+            onSelect={selectThread}
+          />
+        )}
+        <Placeholder
+          area="reading-pane"
+          title={t(thread === null ? "shell.reading.noneTitle" : "shell.reading.loadingTitle")}
+          text={t(thread === null ? "shell.reading.noneText" : "shell.reading.loadingText")}
+        />
+      </div>
     </>
   );
 }
@@ -72,6 +85,7 @@ export function Shell() {
   const t = useT();
   const view = useUiStore((s) => s.activeView);
   useAddressSync();
+  useSelectionFollowsMailbox();
   useDocumentTitle();
   useMailboxAccent();
   useMailBackground();

@@ -5,6 +5,7 @@ import "./triage.css";
 
 import { call } from "../../engine";
 import { useSettings } from "../../settings";
+import { useReminders } from "../stores/reminders";
 import { performThreadAction, type ThreadAction, togglePin } from "./actions";
 import { isLocalDraft } from "./context";
 import { useInbox } from "./inboxStore";
@@ -23,11 +24,17 @@ export function ThreadActionBar(props: TriageProps & { threadId: string }) {
   const { threadId, view } = props;
   const pinned = useInbox((s) => s.pinnedThreadIds.includes(threadId));
   const taskProvider = useSettings((s) => s.integrations.taskProvider);
+  // The thread's reminder that the reminder views act on: an active one first.
+  const reminder = useReminders((s) => {
+    const own = s.reminders.filter((r) => r.targetType === "thread" && r.targetId === threadId);
+    return own.find((r) => r.state === "pending" || r.state === "returned") ?? own[0];
+  });
   const buttons = call("inbox.actionBar", {
     view,
     localDraft: isLocalDraft(threadId),
     pinned,
     taskProvider,
+    ...(reminder ? { reminder: { source: reminder.source, state: reminder.state } } : {}),
   });
   return (
     <div className="action-bar" role="toolbar" aria-label="Acties voor dit gesprek">

@@ -6,13 +6,14 @@
 import "./threadList.css";
 
 import { useQueryClient } from "@tanstack/react-query";
-import { useRef } from "react";
+import { memo, useCallback, useRef } from "react";
 
 import { useLocale, useT } from "../i18n";
 import { BulkBar } from "./inbox/BulkBar";
 import { isLocalDraft } from "./inbox/context";
 import { inbox, useInbox } from "./inbox/inboxStore";
 import { THREAD_DRAG_TYPE } from "./inbox/labels";
+import { useLeaving } from "./inbox/leaving";
 import { useTriage, useTriageKeys } from "./inbox/useTriage";
 import { useMailboxContext } from "./mailbox";
 import { prefetchThread, useMailChanges, useThreadList } from "./queries/hooks";
@@ -46,7 +47,15 @@ function dragIds(id: string): string[] {
   return selection.includes(id) ? selection : [id];
 }
 
-function ThreadRow({ thread, selected, bulk, removing, onSelect, onPrefetch }: RowProps) {
+// Memoised: a key that removes one row draws only the rows whose props changed.
+const ThreadRow = memo(function ThreadRow({
+  thread,
+  selected,
+  bulk,
+  removing,
+  onSelect,
+  onPrefetch,
+}: RowProps) {
   const t = useT();
   const locale = useLocale();
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -106,7 +115,7 @@ function ThreadRow({ thread, selected, bulk, removing, onSelect, onPrefetch }: R
       </button>
     </li>
   );
-}
+});
 
 export interface ThreadListProps {
   view: string;
@@ -133,8 +142,15 @@ export function ThreadList({
   useTriageKeys(triage);
   const bulk = useInbox((s) => s.selectedThreadIds);
   const removing = useInbox((s) => s.removingThreadIds);
+  const leaving = useLeaving((s) => s.ids);
   const list = useThreadList({ folder });
-  const threads = list.data?.pages.flatMap((page) => page.threads) ?? [];
+  const threads = (list.data?.pages.flatMap((page) => page.threads) ?? []).filter(
+    (thread) => !leaving.has(thread.id),
+  );
+  const onPrefetch = useCallback(
+    (row: Thread) => prefetchThread(client, row, scope),
+    [client, scope],
+  );
 
   let body;
   if (list.isPending) {
@@ -171,7 +187,7 @@ export function ThreadList({
               bulk={bulk.includes(thread.id)}
               removing={removing.includes(thread.id)}
               onSelect={onSelect}
-              onPrefetch={(row) => prefetchThread(client, row, scope)}
+              onPrefetch={onPrefetch}
             />
           ))}
         </ul>

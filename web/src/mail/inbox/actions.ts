@@ -26,14 +26,19 @@ const OPERATIONS: Record<ThreadAction, (id: string) => Promise<unknown>> = {
 
 export { isInboxView };
 
-/** Selects the row after the thread (else the one before), loading it ahead. */
-function selectNext(ctx: TriageContext, threadId: string): void {
+/**
+ * Takes the thread off the lists and selects the row after it (else the one before); the next
+ * thread is loaded ahead once the list has been drawn without the row.
+ */
+function leaveAndSelectNext(ctx: TriageContext, threadId: string): void {
   const next = call("inbox.nextThread", { ids: ctx.visibleIds(), current: threadId });
-  if (next !== null) {
-    const thread = cachedThread(ctx.client, next);
-    if (thread) prefetchThread(ctx.client, thread, accountScope());
-  }
+  removeFromLists(ctx.client, threadId);
+  inbox().clearSelection();
   ctx.selectThread(next);
+  if (next === null) return;
+  const thread = cachedThread(ctx.client, next);
+  const scope = accountScope();
+  if (thread) setTimeout(() => prefetchThread(ctx.client, thread, scope), 0);
 }
 
 function subjectOf(ctx: TriageContext, threadId: string): { subject?: string } {
@@ -48,9 +53,7 @@ async function deleteDraftThread(ctx: TriageContext, threadId: string): Promise<
     now: Date.now(),
     ...subjectOf(ctx, threadId),
   });
-  inbox().clearSelection();
-  selectNext(ctx, threadId);
-  removeFromLists(ctx.client, threadId);
+  leaveAndSelectNext(ctx, threadId);
   liftHold([threadId]);
   const deleted = await deleteLocalDraft(threadId);
   void ctx.client.invalidateQueries({ queryKey: mailKeys.threadsAll() });
@@ -89,9 +92,7 @@ export async function performThreadAction(
   const fromFolder = ctx.folder;
   const reminders = activeAutoReminders(threadId);
   const refresh = listRefresh(ctx.client);
-  inbox().clearSelection();
-  selectNext(ctx, threadId);
-  removeFromLists(ctx.client, threadId);
+  leaveAndSelectNext(ctx, threadId);
   try {
     const result = await runThreadAction(refresh, threadId, () => OPERATIONS[action](threadId), {
       backgroundLabel: texts.backgroundLabel,

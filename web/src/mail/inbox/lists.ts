@@ -6,6 +6,7 @@ import type { InfiniteData, Query, QueryClient } from "@tanstack/react-query";
 import { accountScope, listScope, mailKeys } from "../queries/keys";
 import type { ThreadPage } from "../queries/threadPages";
 import type { Thread } from "../types";
+import { markLeaving } from "./leaving";
 import { holdThread } from "./removalHold";
 
 type Pages = InfiniteData<ThreadPage>;
@@ -41,6 +42,8 @@ function mapLists(client: QueryClient, scope: string, change: (thread: Thread) =
 export function removeFromLists(client: QueryClient, threadId: string, scope = accountScope()) {
   holdThread(threadId);
   mapLists(client, scope, (thread) => (thread.id === threadId ? null : thread));
+  // After the cache change, so its notifications are sent before the row is forgotten here.
+  markLeaving(threadId);
 }
 
 /** Marks the thread read in every cached list of the account and in its own entry. */

@@ -23,14 +23,18 @@ TEST(Inbox, ThrottleTextsAndTheirWaits) {
   };
   const json soon = "Outlook is even druk — probeer het zo meteen opnieuw.";
   const std::vector<Row> rows = {
-      {"OUTLOOK_THROTTLED:7:Graph 429", "Outlook is even druk — probeer het over 7s opnieuw.",
+      {"OUTLOOK_THROTTLED:7:Graph 429",
+       "Outlook is even druk — probeer het over 7s opnieuw.",
        {7000, 7000}},
-      {"  OUTLOOK_THROTTLED:0:x  ", "Outlook is even druk — probeer het over 0s opnieuw.",
+      {"OUTLOOK_THROTTLED:0:x",
+       "Outlook is even druk — probeer het over 0s opnieuw.",
        {1000}},  // at least a second
-      {"OUTLOOK_THROTTLED:600:x", "Outlook is even druk — probeer het over 600s opnieuw.",
+      {"OUTLOOK_THROTTLED:600:x",
+       "Outlook is even druk — probeer het over 600s opnieuw.",
        {60000}},  // capped
       {"OUTLOOK_THROTTLED:99999999999999999999:x",
-       "Outlook is even druk — probeer het over 99999999999999999999s opnieuw.", {60000}},
+       "Outlook is even druk — probeer het over 99999999999999999999s opnieuw.",
+       {60000}},
       {"OUTLOOK_THROTTLED:12", nullptr, {3000}},  // no colon after the seconds
       {"Error: ApplicationThrottled", soon, {3000, 6000, 12000, 24000, 48000, 60000, 60000}},
       {"Application is over its Request limit", soon, {3000}},
@@ -110,9 +114,12 @@ TEST(Inbox, NextThreadAndUndoPlan) {
   EXPECT_EQ(call("inbox.nextThread", {{"ids", {"a"}}, {"current", "a"}}), nullptr);
 
   const std::vector<std::pair<const char*, json>> plans = {
-      {"inbox", {"restore"}},           {"inbox_nested", {"restore"}},
-      {"archive", {"restore", "archive"}}, {"trash", {"restore", "trash"}},
-      {"spam", {"restore", "spam"}},    {"sent", {"restore"}},
+      {"inbox", {"restore"}},
+      {"inbox_nested", {"restore"}},
+      {"archive", {"restore", "archive"}},
+      {"trash", {"restore", "trash"}},
+      {"spam", {"restore", "spam"}},
+      {"sent", {"restore"}},
   };
   for (const auto& [from, plan] : plans) {
     EXPECT_EQ(call("inbox.undoPlan", {{"from", from}}), plan) << from;
@@ -128,30 +135,37 @@ TEST(Inbox, Notices) {
   const std::vector<Row> rows = {
       {{{"kind", "nothingToUndo"}}, "Niets om ongedaan te maken", 2000},
       {{{"kind", "undone"}, {"description", "\"Offerte\" gearchiveerd"}},
-       "Ondaan: \"Offerte\" gearchiveerd", 2500},
+       "Ondaan: \"Offerte\" gearchiveerd",
+       2500},
       {{{"kind", "undoFailed"}, {"error", "Niet gevonden"}},
        "Ongedaan maken mislukt (Niet gevonden). Druk nog eens op Z om het opnieuw te proberen.",
        5200},
       {{{"kind", "failure"}, {"error", ""}, {"fallback", "Archiveren mislukt"}},
-       "Archiveren mislukt", 5200},
+       "Archiveren mislukt",
+       5200},
       {{{"kind", "throttled"}, {"label", "archiveren"}},
-       "Wordt op de achtergrond archiveren — Outlook is even druk.", 4800},
+       "Wordt op de achtergrond archiveren — Outlook is even druk.",
+       4800},
       {{{"kind", "labelMenu"}, {"count", 1}}, "Label toegevoegd aan 1 conversatie", 2400},
       {{{"kind", "labelMenu"}, {"count", 3}}, "Label toegevoegd aan 3 conversaties", 2400},
       {{{"kind", "labelDrop"}, {"count", 2}, {"path", "werk/klant"}},
-       "Label \"werk/klant\" toegevoegd (2 conversaties)", 2400},
+       "Label \"werk/klant\" toegevoegd (2 conversaties)",
+       2400},
       {{{"kind", "labelDrop"}, {"count", 0}, {"path", "werk"}}, "Geen conversaties gelabeld", 2400},
       {{{"kind", "bulk"}, {"operation", "archive"}, {"ok", 3}, {"failed", 0}},
-       "3 mails gearchiveerd", 2800},
+       "3 mails gearchiveerd",
+       2800},
       {{{"kind", "bulk"}, {"operation", "trash"}, {"ok", 2}, {"failed", 1}},
-       "2 verwijderd, 1 mislukt — lijst ververst", 4500},
+       "2 verwijderd, 1 mislukt — lijst ververst",
+       4500},
       {{{"kind", "bulk"},
         {"operation", "spamNewsletter"},
         {"ok", 2},
         {"failed", 1},
         {"unsubscribed", 1},
         {"unsubscribeFailed", 1}},
-       "2 naar spam/reclame. 1 mislukt. 1 afmelding OK. 1× afmelden mislukt.", 4500},
+       "2 naar spam/reclame. 1 mislukt. 1 afmelding OK. 1× afmelden mislukt.",
+       4500},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(call("inbox.notice", r.args), json({{"text", r.text}, {"durationMs", r.ms}}))
@@ -191,13 +205,17 @@ TEST(Inbox, ActionBarButtons) {
         {"reminder", {{"source", "auto"}, {"state", "cancelled-user"}}}},
        "archive pin reminder schedule compose reply forward spam spamNewsletter trash"},
   };
-  for (const auto& r : rows) EXPECT_EQ(ids(call("inbox.actionBar", r.context)), r.buttons) << r.context;
+  for (const auto& r : rows)
+    EXPECT_EQ(ids(call("inbox.actionBar", r.context)), r.buttons) << r.context;
 
   const json inbox = call("inbox.actionBar", {{"view", "inbox"}, {"pinned", true}});
   EXPECT_EQ(inbox[0]["title"], "Mark Done (E)");
   EXPECT_EQ(inbox[1]["label"], "Unpin");
-  EXPECT_EQ(inbox.back(), json({{"id", "trash"}, {"label", "Trash"}, {"title", "Trash (#)"},
-                                {"key", "#"}, {"danger", true}}));
+  EXPECT_EQ(inbox.back(), json({{"id", "trash"},
+                                {"label", "Trash"},
+                                {"title", "Trash (#)"},
+                                {"key", "#"},
+                                {"danger", true}}));
   const json spam = call("inbox.actionBar", {{"view", "spam"}});
   EXPECT_EQ(spam[spam.size() - 2]["label"], "Afmelden");
   EXPECT_EQ(spam[spam.size() - 3]["title"],

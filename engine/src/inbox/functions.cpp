@@ -7,7 +7,9 @@ namespace {
 
 namespace ib = tarvel::inbox;
 
-Json noticeJson(const ib::Notice& n) { return Json{{"text", n.text}, {"durationMs", n.durationMs}}; }
+Json noticeJson(const ib::Notice& n) {
+  return Json{{"text", n.text}, {"durationMs", n.durationMs}};
+}
 
 Shape noticeShape() {
   return object({{"text", string()}, {"durationMs", integer()}}).named("InboxNotice");
@@ -35,9 +37,12 @@ Result<Json> actionTexts(const Json& json) {
   if (!action) return Error{"bad_arguments", "unknown action"};
   auto t = ib::actionTexts(*action, args.string("threadId"), args.optString("subject"),
                            args.integer("now"));
-  return Json{{"operation", t.operation},          {"backgroundLabel", t.backgroundLabel},
-              {"undoId", t.undoId},                {"undoDescription", t.undoDescription},
-              {"success", noticeJson(t.success)},  {"failureFallback", t.failureFallback}};
+  return Json{{"operation", t.operation},
+              {"backgroundLabel", t.backgroundLabel},
+              {"undoId", t.undoId},
+              {"undoDescription", t.undoDescription},
+              {"success", noticeJson(t.success)},
+              {"failureFallback", t.failureFallback}};
 }
 
 Result<Json> newsletterNotice(const Json& json) {
@@ -52,9 +57,7 @@ Result<Json> nextThread(const Json& json) {
   return next ? Json(*next) : Json(nullptr);
 }
 
-Result<Json> undoPlan(const Json& json) {
-  return Json(ib::undoPlan(Reader(json).string("from")));
-}
+Result<Json> undoPlan(const Json& json) { return Json(ib::undoPlan(Reader(json).string("from"))); }
 
 Result<Json> notice(const Json& json) {
   auto n = ib::notice(json);
@@ -100,10 +103,10 @@ void registerInboxFunctions(Registry& r) {
         actionTexts);
   r.add("inbox.newsletterNotice",
         {"the notice after a report as advertising, with what became of the unsubscribe",
-         object({{"report", object({opt("unsubscribeAttempted", boolean()),
-                                    opt("unsubscribeOk", boolean()),
-                                    opt("unsubscribeDetail", string())})
-                                .open()}}),
+         object({{"report",
+                  object({opt("unsubscribeAttempted", boolean()), opt("unsubscribeOk", boolean()),
+                          opt("unsubscribeDetail", string())})
+                      .open()}}),
          string()},
         newsletterNotice);
   r.add("inbox.nextThread",
@@ -117,9 +120,9 @@ void registerInboxFunctions(Registry& r) {
         undoPlan);
   r.add("inbox.notice",
         {"a fixed notice of triage: its text and how long it shows",
-         object({{"kind", listed({"nothingToUndo", "undone", "undoFailed", "failure",
-                                  "draftDeleted", "pinned", "unpinned", "throttled",
-                                  "labelMenu", "labelDrop", "bulk"})},
+         object({{"kind",
+                  listed({"nothingToUndo", "undone", "undoFailed", "failure", "draftDeleted",
+                          "pinned", "unpinned", "throttled", "labelMenu", "labelDrop", "bulk"})},
                  opt("description", string()),
                  opt("error", string()),
                  opt("fallback", string()),
@@ -140,10 +143,10 @@ void registerInboxFunctions(Registry& r) {
                  opt("pinned", boolean()),
                  opt("taskProvider", string()),
                  opt("reminder", object({{"source", string()}, {"state", string()}}).open())}),
-         array(object({{"id", listed({"editDraft", "archive", "pin", "reminder", "schedule",
-                                      "label", "compose", "reply", "forward", "task",
-                                      "returnNow", "removeReminder", "unfollow", "spam",
-                                      "spamNewsletter", "trash"})},
+         array(object({{"id",
+                        listed({"editDraft", "archive", "pin", "reminder", "schedule", "label",
+                                "compose", "reply", "forward", "task", "returnNow",
+                                "removeReminder", "unfollow", "spam", "spamNewsletter", "trash"})},
                        {"label", string()},
                        {"title", string()},
                        opt("key", string()),

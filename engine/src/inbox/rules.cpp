@@ -125,8 +125,8 @@ ActionTexts actionTexts(Action action, std::string_view threadId,
   static constexpr std::array<Row, 4> kRows = {{
       {"archive", "archiveren", "archive-", " gearchiveerd",
        "Gearchiveerd — Z om ongedaan te maken", 4000, "Archiveren mislukt"},
-      {"trash", "verwijderen", "trash-", " verwijderd", "Verwijderd — Z om ongedaan te maken",
-       4000, "Verwijderen mislukt"},
+      {"trash", "verwijderen", "trash-", " verwijderd", "Verwijderd — Z om ongedaan te maken", 4000,
+       "Verwijderen mislukt"},
       {"spam", "als spam markeren", "spam-", " als spam gemarkeerd",
        "Spam — thread staat bij je provider in Junk/Spam (helpt filter trainen)", 4200,
        "Spam markeren mislukt"},
@@ -188,9 +188,9 @@ std::optional<Notice> notice(const json& args) {
   if (kind == "pinned") return Notice{"Vastgepind bovenaan inbox", 1800};
   if (kind == "unpinned") return Notice{"Niet meer vastgepind", 1800};
   if (kind == "throttled") {
-    return Notice{"Wordt op de achtergrond " + args.value("label", "verwerken") +
-                      " — Outlook is even druk.",
-                  4800};
+    return Notice{
+        "Wordt op de achtergrond " + args.value("label", "verwerken") + " — Outlook is even druk.",
+        4800};
   }
   if (kind == "labelMenu" || kind == "labelDrop") {
     if (count == 0) return Notice{"Geen conversaties gelabeld", 2400};

@@ -59,7 +59,8 @@ ActionTexts actionTexts(Action action, std::string_view threadId,
 std::string newsletterNotice(const nlohmann::json& report);
 
 // The row after `current` in the list, else the one before it, else none.
-std::optional<std::string> nextThread(const std::vector<std::string>& ids, std::string_view current);
+std::optional<std::string> nextThread(const std::vector<std::string>& ids,
+                                      std::string_view current);
 
 // The moves that put a thread back where an action found it: back to the inbox, then to the
 // folder the action was taken from when that was the archive, the trash or spam.

@@ -29,6 +29,11 @@ echo
 echo "== web deployment =="
 (cd web && node scripts/bench-serve.mjs) || exit 1
 
+echo
+echo "== triage in the interface =="
+# Key E to the archived row leaving the list, in Chromium on the demo inbox.
+(cd web && node scripts/bench-triage.mjs) || exit 1
+
 if [ -x scripts/bench-host.sh ]; then
   echo
   echo "== desktop host =="

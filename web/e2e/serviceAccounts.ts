@@ -6,6 +6,14 @@ import { serviceUrl } from "./harness";
 
 export const PASSWORD = "geheim-wachtwoord";
 let counter = 0;
+let otherService: string | null = null;
+
+/** Points the helpers at a service a test started itself (null: the shared one). */
+export function targetService(url: string | null): void {
+  otherService = url;
+}
+
+const base = () => otherService ?? serviceUrl();
 
 export async function api(path: string, init: RequestInit = {}, token?: string): Promise<Response> {
   const headers = new Headers(init.headers);
@@ -13,7 +21,7 @@ export async function api(path: string, init: RequestInit = {}, token?: string):
   if (typeof init.body === "string" && !headers.has("Content-Type")) {
     headers.set("Content-Type", "application/json");
   }
-  return fetch(`${serviceUrl()}/api${path}`, { ...init, headers, redirect: "manual" });
+  return fetch(`${base()}/api${path}`, { ...init, headers, redirect: "manual" });
 }
 
 /** A new user; its address and session token. */
@@ -42,7 +50,7 @@ export async function connectMailbox(
     token,
   );
   const { url } = (await ticket.json()) as { url: string };
-  const page = await (await fetch(new URL(url, serviceUrl()))).text();
+  const page = await (await fetch(new URL(url, base()))).text();
   const state = /name="state" value="([^"]+)"/.exec(page)?.[1] ?? "";
   const connected = await api(
     `/auth/${provider}/start`,

@@ -19,6 +19,7 @@ export {
   draftsStore,
   engineVersion,
   importRun,
+  inboxRules,
   labelsStore,
   mailStream,
   providerLabels,

@@ -1,13 +1,20 @@
 // A plain list of the threads of the current folder: who, what, when and whether it is unread.
 // It keeps its place while a new list loads, loads the next page on request, refreshes when the
-// mailbox changes, and loads a thread ahead when the pointer rests on it or it gets focus.
+// mailbox changes, and loads a thread ahead when the pointer rests on it or it gets focus. The
+// triage keys act on its selection; rows can be bulk-selected (x, Shift-click) and dragged.
 
 import "./threadList.css";
 
 import { useQueryClient } from "@tanstack/react-query";
-import { useRef } from "react";
+import { memo, useCallback, useRef } from "react";
 
 import { useLocale, useT } from "../i18n";
+import { BulkBar } from "./inbox/BulkBar";
+import { isLocalDraft } from "./inbox/context";
+import { inbox, useInbox } from "./inbox/inboxStore";
+import { THREAD_DRAG_TYPE } from "./inbox/labels";
+import { useLeaving } from "./inbox/leaving";
+import { useTriage, useTriageKeys } from "./inbox/useTriage";
 import { useMailboxContext } from "./mailbox";
 import { prefetchThread, useMailChanges, useThreadList } from "./queries/hooks";
 import { accountScope } from "./queries/keys";
@@ -28,11 +35,27 @@ function shortTime(iso: string, locale: string): string {
 interface RowProps {
   thread: Thread;
   selected: boolean;
+  bulk: boolean;
+  removing: boolean;
   onSelect: (id: string) => void;
   onPrefetch: (thread: Thread) => void;
 }
 
-function ThreadRow({ thread, selected, onSelect, onPrefetch }: RowProps) {
+/** The bulk selection when the row is part of it, else the row alone. */
+function dragIds(id: string): string[] {
+  const selection = inbox().selectedThreadIds;
+  return selection.includes(id) ? selection : [id];
+}
+
+// Memoised: a key that removes one row draws only the rows whose props changed.
+const ThreadRow = memo(function ThreadRow({
+  thread,
+  selected,
+  bulk,
+  removing,
+  onSelect,
+  onPrefetch,
+}: RowProps) {
   const t = useT();
   const locale = useLocale();
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -43,12 +66,35 @@ function ThreadRow({ thread, selected, onSelect, onPrefetch }: RowProps) {
     timer.current = null;
   };
   return (
-    <li className="thread-row" data-unread={unread || undefined}>
+    <li
+      className="thread-row"
+      data-thread-id={thread.id}
+      data-unread={unread || undefined}
+      data-bulk={bulk || undefined}
+      data-removing={removing || undefined}
+      draggable={!isLocalDraft(thread.id)}
+      onDragStart={(event) => {
+        event.dataTransfer.setData(THREAD_DRAG_TYPE, JSON.stringify(dragIds(thread.id)));
+        event.dataTransfer.effectAllowed = "copy";
+      }}
+    >
+      {bulk && (
+        <input
+          type="checkbox"
+          className="thread-row__check"
+          checked
+          aria-label={t("mail.list.bulkSelected")}
+          onChange={() => inbox().toggleSelect(thread.id)}
+        />
+      )}
       <button
         type="button"
         className="thread-row__button"
         aria-current={selected || undefined}
-        onClick={() => onSelect(thread.id)}
+        onClick={(event) => {
+          if (event.shiftKey) inbox().toggleSelect(thread.id);
+          else onSelect(thread.id);
+        }}
         onFocus={() => onPrefetch(thread)}
         onPointerEnter={() => {
           cancel();
@@ -69,17 +115,19 @@ function ThreadRow({ thread, selected, onSelect, onPrefetch }: RowProps) {
       </button>
     </li>
   );
-}
+});
 
 export interface ThreadListProps {
+  view: string;
   folder: string;
   selectedThreadId: string | null;
-  onSelect: (id: string) => void;
+  onSelect: (id: string | null) => void;
   emptyTitle: string;
   emptyText: string;
 }
 
 export function ThreadList({
+  view,
   folder,
   selectedThreadId,
   onSelect,
@@ -90,8 +138,19 @@ export function ThreadList({
   const client = useQueryClient();
   const scope = accountScope(useMailboxContext());
   useMailChanges();
+  const triage = useTriage({ view, folder, selectedThreadId, onSelect });
+  useTriageKeys(triage);
+  const bulk = useInbox((s) => s.selectedThreadIds);
+  const removing = useInbox((s) => s.removingThreadIds);
+  const leaving = useLeaving((s) => s.ids);
   const list = useThreadList({ folder });
-  const threads = list.data?.pages.flatMap((page) => page.threads) ?? [];
+  const threads = (list.data?.pages.flatMap((page) => page.threads) ?? []).filter(
+    (thread) => !leaving.has(thread.id),
+  );
+  const onPrefetch = useCallback(
+    (row: Thread) => prefetchThread(client, row, scope),
+    [client, scope],
+  );
 
   let body;
   if (list.isPending) {
@@ -125,8 +184,10 @@ export function ThreadList({
               key={thread.id}
               thread={thread}
               selected={thread.id === selectedThreadId}
+              bulk={bulk.includes(thread.id)}
+              removing={removing.includes(thread.id)}
               onSelect={onSelect}
-              onPrefetch={(row) => prefetchThread(client, row, scope)}
+              onPrefetch={onPrefetch}
             />
           ))}
         </ul>
@@ -150,6 +211,7 @@ export function ThreadList({
       aria-label={t("mail.list.label")}
       aria-busy={list.isFetching || undefined}
     >
+      <BulkBar ctx={triage} />
       {body}
     </section>
   );

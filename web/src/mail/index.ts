@@ -10,6 +10,12 @@ export {
   demoMailProvider,
 } from "./currentProvider";
 export type { DemoMailProvider } from "./demo/DemoMailProvider";
+export { ThreadActionBar } from "./inbox/ActionBar";
+export { performThreadAction, togglePin, undoLast } from "./inbox/actions";
+export type { TriageContext } from "./inbox/context";
+export { inboxStore, type SavedSearch, type UndoEntry, useInbox } from "./inbox/inboxStore";
+export { dropOnLabel, labelFromMenu, THREAD_DRAG_TYPE } from "./inbox/labels";
+export { useTriage } from "./inbox/useTriage";
 export type { MailProvider, OutgoingMail, SendOptions } from "./provider";
 export {
   prefetchThread,

@@ -125,7 +125,7 @@ describe("persisted store", () => {
       createPersistedStore(name, options(), () => ({}));
     expect(make("no-such-store")).toThrow(/niet in de tabel/);
     expect(make("toString")).toThrow(/niet in de tabel/);
-    expect(() => createPersistedStore("inbox", options(), () => ({}))).toThrow(/geen versie/);
+    expect(() => createPersistedStore("collab", options(), () => ({}))).toThrow(/geen versie/);
   });
 
   it("of a user starts from its defaults when a different user's data is cleared", async () => {

@@ -31,7 +31,7 @@ export const STORED_STATE = {
     secretPrefix: "integration.",
   },
   accounts: { key: "tarvel-accounts", owner: "user", version: 1, formerKey: "brenix-accounts" },
-  inbox: { key: "tarvel-inbox", owner: "user", formerKey: "brenix-inbox" },
+  inbox: { key: "tarvel-inbox", owner: "user", version: 1, formerKey: "brenix-inbox" },
   labels: { key: "tarvel-labels", owner: "user", version: 2, formerKey: "brenix-labels" },
   collab: { key: "tarvel-collab", owner: "user", formerKey: "brenix-collab" },
   snippets: { key: "tarvel-snippets", owner: "user", formerKey: "brenix-snippets" },

@@ -2,12 +2,13 @@ import "./shell.css";
 
 import { call } from "../../engine";
 import { useT } from "../../i18n";
-import { ThreadList, useMailBackground } from "../../mail";
+import { ThreadActionBar, ThreadList, useMailBackground } from "../../mail";
 import { AddMailbox } from "../../onboarding";
 import { ReadingPane } from "../../reading";
 import { RoadmapWindow } from "../../roadmap";
 import { SettingsScreen } from "../../settings";
 import { useDocumentTitle } from "../navigation/documentTitle";
+import { useSelectionFollowsMailbox } from "../navigation/selectionFollowsMailbox";
 import { useUiStore, type View } from "../navigation/UiStore";
 import { useAddressSync } from "../navigation/useAddressSync";
 import { useMailboxAccent } from "./mailboxAccent";
@@ -24,13 +25,25 @@ function MailLayout({ view }: { view: View }) {
   return (
     <>
       <ThreadList
+        view={view}
         folder={folder}
         selectedThreadId={thread}
         onSelect={selectThread}
         emptyTitle={t("shell.threads.emptyTitle")}
         emptyText={t("shell.threads.emptyText")}
       />
-      <ReadingPane threadId={thread} />
+      <div className="shell__reading">
+        {thread !== null && (
+          <ThreadActionBar
+            view={view}
+            folder={folder}
+            threadId={thread}
+            selectedThreadId={thread}
+            onSelect={selectThread}
+          />
+        )}
+        <ReadingPane threadId={thread} />
+      </div>
     </>
   );
 }
@@ -69,6 +82,7 @@ export function Shell() {
   const t = useT();
   const view = useUiStore((s) => s.activeView);
   useAddressSync();
+  useSelectionFollowsMailbox();
   useDocumentTitle();
   useMailboxAccent();
   useMailBackground();

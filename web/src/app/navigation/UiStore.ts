@@ -28,6 +28,8 @@ export interface PendingAction {
 }
 
 interface UiFields {
+  /** The split highlighted in the sidebar. */
+  activeSplitId: string;
   activeView: View;
   selectedThreadId: string | null;
   activeLabel: string | null;
@@ -38,7 +40,14 @@ interface UiFields {
 }
 
 interface UiOperations {
+  setActiveSplit: (id: string) => void;
   setActiveView: (view: View) => void;
+  /** The Outlook inbox subfolders view restricted to `folderId`. */
+  setOutlookInboxSubfoldersView: (folderId: string) => void;
+  setOutlookMailboxBrowse: (browse: { listFolder: string; graphFolderId: string | null }) => void;
+  /** Filters the inbox by a label path (null: no filter). */
+  setActiveLabel: (path: string | null) => void;
+  /** A thread selected while the search field has the focus takes it away, so list keys work. */
   selectThread: (id: string | null) => void;
   /** The settings view at `section`. */
   openSettings: (section: SettingsSectionId) => void;
@@ -51,6 +60,7 @@ interface UiOperations {
 export type UiState = UiFields & UiOperations;
 
 export const initialUiFields: UiFields = {
+  activeSplitId: "split-important",
   activeView: "inbox",
   selectedThreadId: null,
   activeLabel: null,
@@ -64,8 +74,33 @@ const outlookBrowseReset = {
   outlookBrowseListFolder: "inbox_nested",
 } as const;
 
+/** Leaves the search field when it has the keyboard focus. */
+function leaveSearchField(): void {
+  const focused = typeof document === "undefined" ? null : document.activeElement;
+  if (focused instanceof HTMLElement && focused.closest('[role="search"]')) focused.blur();
+}
+
+const cleared = { activeLabel: null, selectedThreadId: null } as const;
+
 export const useUiStore = create<UiState>()((set) => ({
   ...initialUiFields,
+  setActiveSplit: (id) => set({ activeSplitId: id, ...cleared, ...outlookBrowseReset }),
+  setOutlookInboxSubfoldersView: (folderId) =>
+    set({
+      activeView: "outlook-inbox-subfolders",
+      outlookInboxSubfolderId: folderId,
+      outlookBrowseListFolder: "inbox_nested",
+      ...cleared,
+    }),
+  setOutlookMailboxBrowse: ({ listFolder, graphFolderId }) =>
+    set({
+      activeView: "outlook-inbox-subfolders",
+      outlookBrowseListFolder: listFolder,
+      outlookInboxSubfolderId: graphFolderId,
+      ...cleared,
+    }),
+  setActiveLabel: (path) =>
+    set({ activeView: "inbox", activeLabel: path, selectedThreadId: null, ...outlookBrowseReset }),
   setActiveView: (view) =>
     set({
       activeView: view,
@@ -73,7 +108,10 @@ export const useUiStore = create<UiState>()((set) => ({
       selectedThreadId: null,
       ...(view === "outlook-inbox-subfolders" ? {} : outlookBrowseReset),
     }),
-  selectThread: (id) => set({ selectedThreadId: id }),
+  selectThread: (id) => {
+    if (id !== null) leaveSearchField();
+    set({ selectedThreadId: id });
+  },
   openSettings: (section) => {
     showSettingsSection(section);
     set({

@@ -13,6 +13,7 @@ import {
 import { useEffect } from "react";
 
 import { currentMailProvider } from "../currentProvider";
+import { listRefresh } from "../inbox/refresh";
 import { type MailboxContext, useMailboxContext } from "../mailbox";
 import type { Thread } from "../types";
 import { accountScope, listScope, mailKeys } from "./keys";
@@ -113,18 +114,16 @@ export function prefetchThread(client: QueryClient, thread: Thread, scope: strin
 }
 
 /**
- * While mounted, the current provider's changes refresh the lists and threads. (What exactly a
- * change refreshes is refined by the inbox's own rules; a refresh of everything is always right.)
+ * While mounted, the current provider's changes refresh the lists and threads: at most every 2 s,
+ * and not while the user triages (the inbox's refresh rule).
  */
 export function useMailChanges(): void {
   const client = useQueryClient();
   const context = useMailboxContext();
   useEffect(() => {
     const provider = currentMailProvider();
-    return provider.subscribeToChanges(() => {
-      void client.invalidateQueries({ queryKey: mailKeys.threadsAll() });
-      void client.invalidateQueries({ queryKey: mailKeys.threadAll() });
-    });
+    const refresh = listRefresh(client);
+    return provider.subscribeToChanges(() => refresh.onChange());
     // The provider can change with any part of the context.
   }, [client, context]);
 }

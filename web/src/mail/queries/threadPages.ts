@@ -1,9 +1,11 @@
 // Loading one page of a thread list: several linked mailboxes at once when the list spans them,
 // the local drafts on the first page of the drafts folder, and whether another page follows
-// (decided from the page as the service answered it).
+// (decided from the page as the service answered it). Threads just removed by triage stay out of
+// the inbox pages while they are held.
 
 import { call, mailStream } from "../../engine";
 import { currentMailProvider } from "../currentProvider";
+import { withoutHeld } from "../inbox/removalHold";
 import { type MailboxContext, mailboxContext } from "../mailbox";
 import { draftRepo } from "../stores/drafts";
 import type { Thread } from "../types";
@@ -54,7 +56,9 @@ export async function loadThreadPage(
     count: raw.length,
     ...(last ? { lastActiveAt: last.lastActiveAt } : {}),
   });
-  if (request.folder !== "drafts" || request.before !== null) return { threads: raw, nextBefore };
+  if (request.folder !== "drafts" || request.before !== null) {
+    return { threads: withoutHeld(request.folder, raw), nextBefore };
+  }
   const local = call("drafts.asThreads", {
     drafts: draftRepo.list(),
     listedFor: context.activeAccountId,

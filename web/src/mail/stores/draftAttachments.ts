@@ -68,3 +68,11 @@ export async function loadDraftAttachments(draftId: string): Promise<Attachment[
 export async function deleteDraftAttachments(draftId: string): Promise<void> {
   await run("readwrite", "IndexedDB delete mislukt", (store) => store.delete(draftId));
 }
+
+/** A draft's attachments as stored, to be put back with saveDraftAttachments (undo). */
+export async function storedDraftAttachments(draftId: string): Promise<SerializedAttachment[]> {
+  const stored = await run<unknown>("readonly", "IndexedDB read mislukt", (store) =>
+    store.get(draftId),
+  );
+  return Array.isArray(stored) ? (stored as SerializedAttachment[]) : [];
+}

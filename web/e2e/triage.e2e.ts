@@ -1,0 +1,143 @@
+// Triage in Chromium against a local service of its own whose Outlook answers are throttled now
+// and then: three quick archives with E, two undos with Z, and after a reload the service's
+// folders hold what the screen showed.
+
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { resultsDir } from "./globalSetup";
+import { openApp, saveScreenshot } from "./harness";
+import { defaultServiceBinary, type LocalService, startLocalService } from "./localService";
+import { api, connectMailbox, importDone, newUser, targetService } from "./serviceAccounts";
+
+const webDir = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+let service: LocalService;
+
+beforeAll(async () => {
+  service = await startLocalService({
+    binary: defaultServiceBinary(webDir),
+    webRoot: join(webDir, "dist"),
+    logFile: join(resultsDir, "localservice-triage.log"),
+    extraArgs: [
+      "--password-hash",
+      "fast",
+      "--sync-seconds",
+      "1",
+      // Every third Outlook mail request is refused with "try again in 1 s".
+      "--outlook-throttle",
+      "1",
+      "--outlook-throttle-every",
+      "3",
+    ],
+  });
+  targetService(service.url);
+}, 30_000);
+
+afterAll(async () => {
+  targetService(null);
+  await service?.stop();
+});
+
+const list = (page: Page) => page.getByRole("region", { name: "Gesprekken" });
+const rowIds = (page: Page) =>
+  list(page)
+    .locator("li[data-thread-id]")
+    .evaluateAll((rows) => rows.map((row) => (row as HTMLElement).dataset.threadId ?? ""));
+
+/** The thread ids of a folder at the service; throttled answers are asked again. */
+async function folderIds(token: string, connectionId: string, folder: string): Promise<string[]> {
+  for (let attempt = 0; attempt < 10; attempt++) {
+    const response = await api(
+      `/mail/threads?provider=outlook&folder=${folder}&limit=500&connectionId=${connectionId}`,
+      {},
+      token,
+    );
+    if (response.status === 200)
+      return ((await response.json()) as { id: string }[]).map((t) => t.id);
+    await new Promise((done) => setTimeout(done, 1100));
+  }
+  throw new Error(`the service kept refusing the ${folder} list`);
+}
+
+describe("triage", () => {
+  it("archives three threads quickly, undoes two, and the service agrees after a reload", async () => {
+    const user = await newUser("triage");
+    const connectionId = await connectMailbox(user.token, "outlook", 1);
+    await importDone(user.token);
+    const app = await openApp("/", {
+      baseURL: service.url,
+      localStorage: { tarvel_session_token: user.token, tarvel_welcomed: "1" },
+    });
+    const { page } = app;
+    await list(page).locator("li[data-thread-id]").first().waitFor({ timeout: 30_000 });
+    const before = await rowIds(page);
+    const [first, second, third] = before;
+    expect(third).toBeDefined();
+
+    await list(page).locator("li[data-thread-id]").first().getByRole("button").click();
+    await page.keyboard.press("e");
+    await page.keyboard.press("e");
+    await page.keyboard.press("e");
+    // Gone from the screen at once, before the service has answered.
+    const afterKeys = await rowIds(page);
+    expect(afterKeys).not.toContain(first);
+    expect(afterKeys).not.toContain(second);
+    expect(afterKeys).not.toContain(third);
+
+    // Each archive reports its success (after any throttled retries) before Z can undo it.
+    const done = page.getByText("Gearchiveerd — Z om ongedaan te maken");
+    await expect.poll(() => done.count(), { timeout: 30_000 }).toBeGreaterThanOrEqual(1);
+    await expect
+      .poll(async () => (await folderIds(user.token, connectionId, "archive")).length, {
+        timeout: 30_000,
+      })
+      .toBeGreaterThanOrEqual(3);
+    await saveScreenshot(page, "triage-archived");
+
+    await page.keyboard.press("z");
+    await page
+      .getByText(/^Ondaan: .* gearchiveerd$/)
+      .first()
+      .waitFor({ timeout: 30_000 });
+    await page.keyboard.press("z");
+    await expect
+      .poll(() => page.getByText(/^Ondaan: .* gearchiveerd$/).count(), { timeout: 30_000 })
+      .toBe(2);
+    await expect.poll(() => rowIds(page), { timeout: 30_000 }).toContain(second);
+    expect(await rowIds(page)).toContain(third);
+
+    await page.reload();
+    await page.waitForSelector('html[data-engine="ready"]');
+    await list(page).locator("li[data-thread-id]").first().waitFor({ timeout: 30_000 });
+    const shown = await rowIds(page);
+    expect(shown).toContain(second);
+    expect(shown).toContain(third);
+    expect(shown).not.toContain(first);
+
+    const inboxAtService = await folderIds(user.token, connectionId, "inbox");
+    const archiveAtService = await folderIds(user.token, connectionId, "archive");
+    expect(inboxAtService).toEqual(expect.arrayContaining([second, third]));
+    expect(inboxAtService).not.toContain(first);
+    expect(archiveAtService).toContain(first);
+    expect(archiveAtService).not.toContain(second);
+    expect(archiveAtService).not.toContain(third);
+    await saveScreenshot(page, "triage-after-reload");
+
+    // The switch was felt, and each thread was archived once in the end, whatever was refused.
+    const statuses = async (pattern: RegExp) =>
+      Promise.all(
+        app.requests
+          .filter((r) => pattern.test(new URL(r.url()).pathname))
+          .map(async (r) => (await r.response())?.status()),
+      );
+    const archives = await statuses(/\/mail\/threads\/[^/]+\/archive$/);
+    expect(archives.filter((status) => status === 200)).toHaveLength(3);
+    expect((await statuses(/\/mail\//)).filter((status) => status === 429).length).toBeGreaterThan(
+      0,
+    );
+    console.info(`archive answers: ${archives.join(", ")}`);
+  }, 180_000);
+});

@@ -20,5 +20,6 @@ void registerLabelFunctions(Registry& registry);
 void registerReminderFunctions(Registry& registry);
 void registerDraftFunctions(Registry& registry);
 void registerListFunctions(Registry& registry);
+void registerShortcutFunctions(Registry& registry);
 
 }  // namespace tarvel::bridge::detail

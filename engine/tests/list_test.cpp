@@ -294,6 +294,18 @@ TEST(ListRows, NameTimeAndPreview) {
   EXPECT_EQ(waiting[0]["name"], "Bob");
 }
 
+TEST(ListRows, HighlightsInUtf16IgnoringCase) {
+  json t = thread("t1", "2026-12-15T10:00:00.000Z");
+  t["subject"] = "😀 Café CAFÉ offerte";
+  t["latestSnippet"] = "de offerte van het café";
+  json args = rowArgs("inbox", t, json::array());
+  args["highlightTerms"] = {"café", "offer", "offerte"};
+  const json out = call("list.rows", args)[0]["highlights"];
+  EXPECT_EQ(out["subject"], json::parse("[[3,7],[8,12],[13,20]]"));
+  EXPECT_EQ(out["preview"], json::parse("[[3,10],[19,23]]"));
+  EXPECT_EQ(out["name"], json::array());
+}
+
 TEST(ListTimes, RelativeTimes) {
   const json out =
       call("list.relativeTimes",

@@ -129,6 +129,7 @@ b::Shape rowShape() {
                                       {"tag", b::string()},
                                       {"lane", lane.orNull()}});
   const b::Shape mailbox = b::object({{"email", b::string()}, {"color", b::string()}});
+  const b::Shape ranges = b::array(b::array(b::integer()));
   return b::object({{"id", md::threadIdShape()},
                     {"unread", b::boolean()},
                     {"indicator", b::listed({"selected", "reminder", "unread", "none"})},
@@ -146,7 +147,9 @@ b::Shape rowShape() {
                     {"subject", b::string()},
                     {"hitCount", b::integer()},
                     {"preview", preview},
-                    {"draggable", b::boolean()}})
+                    {"draggable", b::boolean()},
+                    {"highlights",
+                     b::object({{"name", ranges}, {"subject", ranges}, {"preview", ranges}})}})
       .named("ListRow");
 }
 
@@ -267,6 +270,16 @@ RowInput decodeRow(const json& row) {
   return in;
 }
 
+namespace {
+
+json ranges(const Row::Ranges& list) {
+  json out = json::array();
+  for (const auto& [start, end] : list) out.push_back({start, end});
+  return out;
+}
+
+}  // namespace
+
 json encodeRow(const Row& r) {
   json lane = nullptr;
   if (r.preview.lane) {
@@ -299,7 +312,11 @@ json encodeRow(const Row& r) {
             {"icon", r.preview.icon},
             {"tag", r.preview.tag},
             {"lane", std::move(lane)}}},
-          {"draggable", r.draggable}};
+          {"draggable", r.draggable},
+          {"highlights",
+           {{"name", ranges(r.nameHighlights)},
+            {"subject", ranges(r.subjectHighlights)},
+            {"preview", ranges(r.previewHighlights)}}}};
 }
 
 json encodeGroup(const Group& g) {

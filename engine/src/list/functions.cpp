@@ -112,6 +112,9 @@ Result<Json> rows(const Json& json) {
   c.self = args.optString("self").value_or("");
   c.pgpEncryption = flag(json, "pgpEncryption");
   c.searching = flag(json, "searching");
+  for (const auto& term : field(json, "highlightTerms")) {
+    if (term.is_string()) c.highlightTerms.push_back(text::toLower(term.get<std::string>()));
+  }
   if (args.has("waitingWarnDays")) c.waitingWarnDays = args.integer("waitingWarnDays");
   if (args.has("waitingUrgentDays")) c.waitingUrgentDays = args.integer("waitingUrgentDays");
   const auto all = ld::decodeReminders(field(json, "reminders"));
@@ -273,8 +276,9 @@ void registerListFunctions(Registry& r) {
              .named("ListResult")},
         build);
   r.add("list.rows",
-        {"the texts and marks of the rows to draw (a page at a time); `realAttachment` says "
-         "whether the latest message has a real attachment, when the caller knows",
+        {"the texts and marks of the rows to draw (a page at a time), with where the "
+         "`highlightTerms` occur (UTF-16 ranges); `realAttachment` says whether the latest "
+         "message has a real attachment, when the caller knows",
          object({{"view", string()},
                  {"now", number()},
                  {"rows", array(object({{"thread", ld::rowThreadShape()},
@@ -287,6 +291,7 @@ void registerListFunctions(Registry& r) {
                  opt("self", string()),
                  opt("pgpEncryption", boolean()),
                  opt("searching", boolean()),
+                 opt("highlightTerms", array(string())),
                  opt("waitingWarnDays", integer()),
                  opt("waitingUrgentDays", integer())}),
          array(ld::rowShape())},

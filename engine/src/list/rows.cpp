@@ -1,5 +1,7 @@
 #include "tarvel/list/rows.hpp"
 
+#include <algorithm>
+
 #include "tarvel/list/times.hpp"
 #include "tarvel/mail/ids.hpp"
 #include "tarvel/text/utf.hpp"
@@ -121,6 +123,40 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
 
 }  // namespace
 
+Row::Ranges highlights(std::string_view text, const std::vector<std::string>& terms) {
+  Row::Ranges out;
+  if (terms.empty()) return out;
+  std::string lower;
+  std::vector<std::size_t> units;  // the UTF-16 offset of each byte of `lower`, and of its end
+  std::size_t unit = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto cp = text::codePointAt(text, i);
+    const std::string part = text::toLower(text.substr(i, cp.len));
+    units.insert(units.end(), part.size(), unit);
+    lower += part;
+    unit += cp.cp >= 0x10000 ? 2 : 1;
+    i += cp.len;
+  }
+  units.push_back(unit);
+  for (const auto& term : terms) {
+    if (term.empty()) continue;
+    for (auto at = lower.find(term); at != std::string::npos;
+         at = lower.find(term, at + term.size())) {
+      out.emplace_back(units[at], units[at + term.size()]);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  Row::Ranges merged;
+  for (const auto& r : out) {
+    if (!merged.empty() && r.first <= merged.back().second) {
+      merged.back().second = std::max(merged.back().second, r.second);
+    } else {
+      merged.push_back(r);
+    }
+  }
+  return merged;
+}
+
 std::string previewText(std::string_view body) {
   std::string s(body);
   // One entity after the other, in this order: "&amp;lt;" ends as "<", as the list always did.
@@ -190,6 +226,9 @@ Row row(const RowInput& in, const std::vector<const Reminder*>& reminders, const
     out.preview.text = previewText(body ? in.latest->bodyText : t.latestSnippet);
   }
   out.draggable = !mail::isLocalDraftThreadId(mail::ThreadId(t.id));
+  out.nameHighlights = highlights(out.name, c.highlightTerms);
+  out.subjectHighlights = highlights(out.subject, c.highlightTerms);
+  out.previewHighlights = highlights(out.preview.text, c.highlightTerms);
   return out;
 }
 

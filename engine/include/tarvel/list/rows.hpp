@@ -56,7 +56,8 @@ struct RowContext {
   std::vector<accounts::Account> accounts;
   std::string self;  // the active mailbox's address, else the settings account's
   bool pgpEncryption = false;
-  bool searching = false;  // search terms exist
+  bool searching = false;                   // search terms exist
+  std::vector<std::string> highlightTerms;  // lower case: the search text as typed
   std::int64_t waitingWarnDays = 3;
   std::int64_t waitingUrgentDays = 7;
 };
@@ -86,9 +87,16 @@ struct Row {
     std::optional<Lane> lane;
   } preview;
   bool draggable = true;
+  // Where the search terms occur, as [start, end) in UTF-16 units.
+  using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
+  Ranges nameHighlights, subjectHighlights, previewHighlights;
 };
 
 Row row(const RowInput& in, const std::vector<const Reminder*>& reminders, const RowContext& c);
+
+// Where one of the lower-case `terms` occurs in `text`, ignoring case: merged [start, end)
+// ranges in UTF-16 units, as the interface marks them.
+Row::Ranges highlights(std::string_view text, const std::vector<std::string>& terms);
 
 // The body text as a preview line: entities decoded, blanks collapsed, at most 90 characters
 // and "…".

@@ -3,7 +3,15 @@
 // the platform layer and the shared components know no feature.
 
 export const PLATFORM = ["engine", "host", "service", "storage", "i18n"];
-export const FEATURES = ["session", "onboarding", "settings", "roadmap", "mail", "reading"];
+export const FEATURES = [
+  "session",
+  "onboarding",
+  "settings",
+  "roadmap",
+  "mail",
+  "reading",
+  "shortcuts",
+];
 
 const anywhere = (folder) => [`**/${folder}`, `**/${folder}/**`];
 const insideOf = (folder) => [`**/${folder}/**`];

@@ -31,6 +31,8 @@ const Registry& engineRegistry() {
     detail::registerDraftFunctions(r);
     detail::registerReadingFunctions(r);
     detail::registerInboxFunctions(r);
+    detail::registerListFunctions(r);
+    detail::registerShortcutFunctions(r);
     // Asked at run time, so that the answer covers every function including itself.
     r.add("engine.functions",
           {"every function's declared arguments and result, the constants and the named types; "

@@ -25,6 +25,8 @@ export {
   providerLabels,
   queryCache,
   settingsDefaults,
+  shortcutsStore,
+  threadList,
 } from "../../generated/engine-api";
 export { EngineError, engineModuleLoaded } from "./module";
 export { randomBase36 } from "./random";

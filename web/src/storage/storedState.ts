@@ -54,7 +54,12 @@ export const STORED_STATE = {
     owner: "user",
     version: 1,
   },
-  shortcuts: { key: "tarvel-shortcuts", owner: "installation", formerKey: "brenix-shortcuts" },
+  shortcuts: {
+    key: "tarvel-shortcuts",
+    owner: "installation",
+    version: 2,
+    formerKey: "brenix-shortcuts",
+  },
   dayBriefCollapsed: {
     key: "tarvel-day-brief-collapsed",
     owner: "installation",

@@ -5,6 +5,7 @@ import "./settings.css";
 import { type KeyboardEvent, type ReactNode, useRef } from "react";
 
 import { useT } from "../../i18n";
+import { ShortcutEditor } from "../../shortcuts";
 import { AccountSection } from "./AccountSection";
 import { AppearanceSection } from "./AppearanceSection";
 import { MailboxesSection } from "./MailboxesSection";
@@ -24,6 +25,8 @@ function SectionBody({ id, slots }: { id: SettingsSectionId; slots: SettingsSlot
       return <MailboxesSection addMailbox={slots.addMailbox} />;
     case "appearance":
       return <AppearanceSection />;
+    case "shortcuts":
+      return <ShortcutEditor />;
   }
 }
 

@@ -4,6 +4,7 @@ export const SETTINGS_SECTIONS = [
   { id: "account", labelKey: "settings.nav.account" },
   { id: "mailboxes", labelKey: "settings.nav.mailboxes" },
   { id: "appearance", labelKey: "settings.nav.appearance" },
+  { id: "shortcuts", labelKey: "settings.nav.shortcuts" },
 ] as const;
 
 export type SettingsSectionId = (typeof SETTINGS_SECTIONS)[number]["id"];

@@ -10,11 +10,14 @@ Folded fold(std::string_view s) {
   out.origin.reserve(s.size() + 1);
   std::size_t i = 0;
   while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out.text += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+      out.origin.push_back(i++);
+      continue;
+    }
     const auto cp = text::codePointAt(s, i);
-    const auto lower = cp.cp < 0x80 ? std::string(1, static_cast<char>(cp.cp >= 'A' && cp.cp <= 'Z'
-                                                                            ? cp.cp + 0x20
-                                                                            : cp.cp))
-                                    : text::toLower(s.substr(i, cp.len));
+    const auto lower = text::toLower(s.substr(i, cp.len));
     out.text += lower;
     out.origin.insert(out.origin.end(), lower.size(), i);
     i += cp.len;

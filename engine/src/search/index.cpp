@@ -233,8 +233,10 @@ IndexAnswer Index::query(const IndexQuery& q) const {
   };
 
   std::vector<std::uint32_t> matched;
-  for (const auto& [candidates, rest] : groups) {
-    candidates.each([&](std::size_t i) {
+  for (const auto& group : groups) {
+    // Clang 14 cannot capture a structured binding.
+    const auto& rest = group.second;
+    group.first.each([&](std::size_t i) {
       if (found.test(i)) return;
       const auto& slot = s.slots[i];
       if (!slot.alive || !passes(slot.doc)) return;

@@ -39,6 +39,8 @@ export type {
   Reminder,
   ReminderState,
   ResolvedAppearance,
+  SearchPanel,
+  SearchRefine,
   SerializedAttachment,
   Settings,
   SettingsSection,

@@ -5,7 +5,7 @@
 import "./threadList.css";
 
 import { useQueryClient } from "@tanstack/react-query";
-import { useRef } from "react";
+import { type ReactNode, useRef } from "react";
 
 import { useLocale, useT } from "../i18n";
 import { useMailboxContext } from "./mailbox";
@@ -25,14 +25,26 @@ function shortTime(iso: string, locale: string): string {
   ).format(when);
 }
 
-interface RowProps {
+export interface RowProps {
   thread: Thread;
   selected: boolean;
   onSelect: (id: string) => void;
   onPrefetch: (thread: Thread) => void;
+  /** Drawn instead of the plain sender, subject and preview (search marks its matches). */
+  sender?: ReactNode;
+  subject?: ReactNode;
+  preview?: ReactNode;
 }
 
-function ThreadRow({ thread, selected, onSelect, onPrefetch }: RowProps) {
+export function ThreadRow({
+  thread,
+  selected,
+  onSelect,
+  onPrefetch,
+  sender,
+  subject,
+  preview,
+}: RowProps) {
   const t = useT();
   const locale = useLocale();
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -58,14 +70,16 @@ function ThreadRow({ thread, selected, onSelect, onPrefetch }: RowProps) {
       >
         <span className="thread-row__from">
           {unread && <span className="thread-row__hidden">{t("mail.list.unread")}: </span>}
-          {thread.latestFrom.name || thread.latestFrom.email}
+          {sender ?? (thread.latestFrom.name || thread.latestFrom.email)}
           {count > 1 && <span className="thread-row__count"> {count}</span>}
         </span>
         <time className="thread-row__time" dateTime={thread.lastActiveAt}>
           {shortTime(thread.lastActiveAt, locale)}
         </time>
-        <span className="thread-row__subject">{thread.subject || t("mail.list.noSubject")}</span>
-        <span className="thread-row__snippet">{thread.latestSnippet}</span>
+        <span className="thread-row__subject">
+          {subject ?? (thread.subject || t("mail.list.noSubject"))}
+        </span>
+        <span className="thread-row__snippet">{preview ?? thread.latestSnippet}</span>
       </button>
     </li>
   );

@@ -2,7 +2,7 @@ import "./shell.css";
 
 import { call } from "../../engine";
 import { useT } from "../../i18n";
-import { ThreadList, useMailBackground } from "../../mail";
+import { SearchPane, ThreadList, useMailBackground } from "../../mail";
 import { AddMailbox } from "../../onboarding";
 import { RoadmapWindow } from "../../roadmap";
 import { SettingsScreen } from "../../settings";
@@ -19,16 +19,25 @@ function MailLayout({ view }: { view: View }) {
   const thread = useUiStore((s) => s.selectedThreadId);
   const selectThread = useUiStore((s) => s.selectThread);
   const browseFolder = useUiStore((s) => s.outlookBrowseListFolder);
+  const label = useUiStore((s) => s.activeLabel);
   const folder = call("mail.folderForView", { view, browseFolder });
   return (
     <>
-      <ThreadList
-        folder={folder}
+      <SearchPane
+        label={label}
+        onClearLabel={() => useUiStore.setState({ activeLabel: null })}
+        onShowInbox={() => useUiStore.getState().setActiveView("inbox")}
         selectedThreadId={thread}
         onSelect={selectThread}
-        emptyTitle={t("shell.threads.emptyTitle")}
-        emptyText={t("shell.threads.emptyText")}
-      />
+      >
+        <ThreadList
+          folder={folder}
+          selectedThreadId={thread}
+          onSelect={selectThread}
+          emptyTitle={t("shell.threads.emptyTitle")}
+          emptyText={t("shell.threads.emptyText")}
+        />
+      </SearchPane>
       <Placeholder
         area="reading-pane"
         title={t(thread === null ? "shell.reading.noneTitle" : "shell.reading.loadingTitle")}

@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -104,6 +106,13 @@ const Corpus& corpus() {
   return c;
 }
 
+// The thread's own CPU time: on a shared machine, wall time measures the neighbours.
+double cpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 void fill(s::Index& index) {
   const auto& c = corpus();
   for (std::size_t i = 0; i < c.threads.size(); ++i) {
@@ -142,13 +151,15 @@ void BM_SearchQuery50k(benchmark::State& state) {
   std::vector<double> times;
   for (auto _ : state) {
     for (const auto& q : queries) {
-      const auto start = std::chrono::steady_clock::now();
+      const double start = cpuMs();
       s::IndexQuery iq{s::parse(q), kNow, {}, {}, 200};
       benchmark::DoNotOptimize(index.query(iq));
-      times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      times.push_back(cpuMs() - start);
+      if (std::getenv("SEARCH_BENCH_EACH") != nullptr) std::printf("%8.2f ms  %s\n", times.back(), q.c_str());
     }
   }
   std::sort(times.begin(), times.end());
+  // Per query, CPU time of this thread.
   state.counters["p50_ms"] = times[times.size() / 2];
   state.counters["p95_ms"] = times[times.size() * 95 / 100];
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(queries.size()));

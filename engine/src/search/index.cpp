@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
 
 #include "holds.hpp"
 
@@ -74,6 +73,13 @@ struct Index::State {
     bool alive = true;
   };
   std::vector<Slot> slots;
+  // Per slot, what filtering and ordering read, kept compact so that a query over every thread
+  // does not walk the large slots.
+  struct Meta {
+    std::int64_t lastActiveMs = 0;
+    bool alive = true, unread = false, attachment = false, bulk = false;
+  };
+  std::vector<Meta> meta;
   std::unordered_map<std::string, std::uint32_t> slotOf;  // thread id → live slot
   std::unordered_map<std::string, LatestMessage> messages;
   std::unordered_map<std::string, std::string> threadOfLatest;  // message id → thread id
@@ -87,18 +93,35 @@ struct Index::State {
   std::vector<std::vector<std::uint32_t>> postings;
 
   void post(std::uint32_t slot) {
-    std::unordered_set<std::string_view> seen;
-    eachWord(slots[slot].doc.haystack, [&](std::string_view w) {
-      if (!seen.insert(w).second) return;
-      auto [it, added] = wordId.try_emplace(std::string(w), static_cast<std::uint32_t>(postings.size()));
-      if (added) {
+    thread_local std::string key;
+    thread_local std::vector<std::uint32_t> ids;
+    ids.clear();
+    eachWord(slots[slot].doc.haystack(), [&](std::string_view w) {
+      key.assign(w);
+      auto it = wordId.find(key);
+      if (it == wordId.end()) {
+        it = wordId.emplace(key, static_cast<std::uint32_t>(postings.size())).first;
         vocab += '\n';
         wordStart.push_back(static_cast<std::uint32_t>(vocab.size()));
         vocab += w;
         postings.emplace_back();
       }
-      postings[it->second].push_back(slot);
+      ids.push_back(it->second);
     });
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (auto id : ids) postings[id].push_back(slot);
+  }
+
+  static Meta metaOf(const Prepared& d) {
+    Meta m;
+    m.lastActiveMs = d.lastActiveMs;
+    m.unread = d.status.value_or("") == "unread";
+    m.attachment = d.hasAttachments;
+    if (d.labels) {
+      for (const auto& l : *d.labels) m.bulk = m.bulk || l == "newsletter" || l == "automated";
+    }
+    return m;
   }
 
   void index(ThreadFields fields, std::string latestMailId) {
@@ -109,6 +132,7 @@ struct Index::State {
     const auto n = static_cast<std::uint32_t>(slots.size());
     if (!slot.latestMailId.empty()) threadOfLatest[slot.latestMailId] = slot.fields.id;
     slotOf[slot.fields.id] = n;
+    meta.push_back(metaOf(slot.doc));
     slots.push_back(std::move(slot));
     post(n);
   }
@@ -118,6 +142,7 @@ struct Index::State {
     if (it == slotOf.end()) return;
     Slot& slot = slots[it->second];
     slot.alive = false;
+    meta[it->second].alive = false;
     threadOfLatest.erase(slot.latestMailId);
     slotOf.erase(it);
     if (++dead > 1024 && dead > slots.size() / 2) compact();
@@ -131,6 +156,8 @@ struct Index::State {
       if (s.alive) live.push_back(std::move(s));
     }
     slots = std::move(live);
+    meta.clear();
+    for (const auto& slot : slots) meta.push_back(metaOf(slot.doc));
     dead = 0;
     vocab.clear();
     wordStart.clear();
@@ -202,7 +229,8 @@ IndexAnswer Index::query(const IndexQuery& q) const {
     Bits candidates(n, true);
     std::vector<const Condition*> rest;
     for (const auto& c : group) {
-      const bool inWords = c.field == Field::Text || c.field == Field::From;
+      // Free words, senders and the subject are all in the words of the thread.
+      const bool inWords = c.field == Field::Text || c.field == Field::From || c.field == Field::Subject;
       if (inWords && singleWord(c.value) && c.field == Field::Text) {
         // A whole word part: the word lists answer it exactly, with or without a "-".
         if (c.negated) {
@@ -220,16 +248,19 @@ IndexAnswer Index::query(const IndexQuery& q) const {
     groups.emplace_back(std::move(candidates), std::move(rest));
   }
 
-  auto passes = [&](const Prepared& d) {
-    if (q.refine.unread && d.status.value_or("") != "unread") return false;
-    if (q.refine.attachment && !d.hasAttachments) return false;
-    if (q.refine.recent && d.lastActiveMs < q.now - kRecentMs) return false;
-    if (q.refine.personal && d.labels) {
-      for (const auto& l : *d.labels) {
-        if (l == "newsletter" || l == "automated") return false;
-      }
+  auto passes = [&](const State::Meta& m) {
+    if (!m.alive) return false;
+    if (q.refine.unread && !m.unread) return false;
+    if (q.refine.attachment && !m.attachment) return false;
+    if (q.refine.recent && m.lastActiveMs < q.now - kRecentMs) return false;
+    return !(q.refine.personal && m.bulk);
+  };
+  // Conditions the compact flags answer without the slot.
+  auto flagged = [](const Condition& c) -> std::optional<bool State::Meta::*> {
+    if (c.field == Field::Has && (c.value == "attachment" || c.value == "attachments")) {
+      return &State::Meta::attachment;
     }
-    return true;
+    return std::nullopt;
   };
 
   std::vector<std::uint32_t> matched;
@@ -238,15 +269,19 @@ IndexAnswer Index::query(const IndexQuery& q) const {
     const auto& rest = group.second;
     group.first.each([&](std::size_t i) {
       if (found.test(i)) return;
-      const auto& slot = s.slots[i];
-      if (!slot.alive || !passes(slot.doc)) return;
-      if (!q.accountIds.empty() && std::find(q.accountIds.begin(), q.accountIds.end(),
-                                             slot.fields.accountId) == q.accountIds.end()) {
-        return;
-      }
+      const auto& m = s.meta[i];
+      if (!passes(m)) return;
       for (const Condition* c : rest) {
-        auto result = detail::holds(slot.doc, *c, q.now);
+        if (auto flag = flagged(*c)) {
+          if (m.**flag == c->negated) return;
+          continue;
+        }
+        auto result = detail::holds(s.slots[i].doc, *c, q.now);
         if (result && *result == c->negated) return;
+      }
+      if (!q.accountIds.empty() && std::find(q.accountIds.begin(), q.accountIds.end(),
+                                             s.slots[i].fields.accountId) == q.accountIds.end()) {
+        return;
       }
       found.set(i);
       matched.push_back(static_cast<std::uint32_t>(i));
@@ -255,17 +290,19 @@ IndexAnswer Index::query(const IndexQuery& q) const {
 
   IndexAnswer out;
   out.total = matched.size();
-  const std::size_t keep = std::min(q.limit, matched.size());
-  auto newer = [&](std::uint32_t a, std::uint32_t b) {
-    const auto& x = s.slots[a].fields;
-    const auto& y = s.slots[b].fields;
-    return x.lastActiveMs != y.lastActiveMs ? x.lastActiveMs > y.lastActiveMs : x.id > y.id;
-  };
-  std::partial_sort(matched.begin(), matched.begin() + static_cast<std::ptrdiff_t>(keep),
-                    matched.end(), newer);
+  // Sorted on a compact copy of the times: the slots themselves are far apart in memory.
+  std::vector<std::pair<std::int64_t, std::uint32_t>> order;
+  order.reserve(matched.size());
+  for (auto i : matched) order.emplace_back(s.meta[i].lastActiveMs, i);
+  const std::size_t keep = std::min(q.limit, order.size());
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(),
+                    [&](const auto& a, const auto& b) {
+                      return a.first != b.first ? a.first > b.first
+                                                : s.slots[a.second].fields.id > s.slots[b.second].fields.id;
+                    });
   const auto terms = termsOf(q.query);
   for (std::size_t k = 0; k < keep; ++k) {
-    const auto& slot = s.slots[matched[k]];
+    const auto& slot = s.slots[order[k].second];
     auto latest = s.messages.find(slot.latestMailId);
     out.hits.push_back({slot.fields.id, snippet(slot.fields,
                                                 latest == s.messages.end() ? nullptr : &latest->second,
@@ -283,7 +320,7 @@ IndexStats Index::stats() const {
   for (const auto& slot : s_->slots) {
     const auto& d = slot.doc;
     out.bytes += sizeof(slot) + text(slot.fields.subject) + text(slot.fields.latestSnippet) +
-                 text(d.haystack) + text(d.participants) + text(d.subject) + text(d.body);
+                 text(d.text);
     for (const auto& p : slot.fields.participants) out.bytes += text(p.email) + text(p.name);
   }
   for (const auto& [id, m] : s_->messages) out.bytes += sizeof(m) + id.size() + text(m.bodyText);

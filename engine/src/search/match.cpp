@@ -22,10 +22,10 @@ namespace detail {
 
 std::optional<bool> holds(const Prepared& d, const Condition& c, std::int64_t now) {
   switch (c.field) {
-    case Field::Text: return contains(d.haystack, c.value);
-    case Field::From: return contains(d.participants, c.value);
-    case Field::Subject: return contains(d.subject, c.value);
-    case Field::Body: return contains(d.body, c.value);
+    case Field::Text: return contains(d.haystack(), c.value);
+    case Field::From: return contains(d.participants(), c.value);
+    case Field::Subject: return contains(d.subject(), c.value);
+    case Field::Body: return contains(d.body(), c.value);
     case Field::To:
       if (!d.to) return std::nullopt;
       return contains(*d.to, c.value);
@@ -61,10 +61,12 @@ std::optional<bool> holds(const Prepared& d, const Condition& c, std::int64_t no
 
 Prepared prepare(const ThreadFields& t, const LatestMessage* latest) {
   Prepared d;
-  d.subject = text::toLower(t.subject);
-  for (const auto& p : t.participants) d.participants += text::toLower(person(p)) + "\n";
-  d.body = text::toLower(latest != nullptr ? latest->bodyText : t.latestSnippet);
-  d.haystack = d.subject + "\n" + d.participants + (latest != nullptr ? d.body : std::string());
+  d.text = text::toLower(t.subject) + "\n";
+  d.subjectEnd = static_cast<std::uint32_t>(d.text.size());
+  for (const auto& p : t.participants) d.text += text::toLower(person(p)) + "\n";
+  d.participantsEnd = static_cast<std::uint32_t>(d.text.size());
+  d.text += text::toLower(latest != nullptr ? latest->bodyText : t.latestSnippet);
+  d.bodySearched = latest != nullptr;
   if (latest != nullptr) {
     std::string to;
     for (const auto& p : latest->to) to += (to.empty() ? "" : " ") + text::toLower(person(p));

@@ -38,17 +38,32 @@ struct ThreadFields {
   std::string latestSnippet;
 };
 
-// The lower-cased texts a match reads, made once per thread and message.
+// The lower-cased texts a match reads, made once per thread and message: one text holding the
+// subject, the participants ("name address", one per line) and the body, so that nothing is kept
+// twice.
 struct Prepared {
-  std::string haystack;      // subject, participants' names and addresses, latest body
-  std::string participants;  // each "name address", one per line
-  std::string subject;
-  std::string body;                                 // latest body, else the thread's snippet
-  std::optional<std::string> to;                    // only with the latest message
-  std::optional<std::vector<std::string>> labels;   // latest message's, else the thread's
-  std::optional<std::string> status;                // latest message's, else the thread's
+  std::string text;
+  std::uint32_t subjectEnd = 0, participantsEnd = 0;
+  bool bodySearched = false;  // the latest message's body; else the thread's snippet, for body:
+  std::optional<std::string> to;                   // only with the latest message
+  std::optional<std::vector<std::string>> labels;  // latest message's, else the thread's
+  std::optional<std::string> status;               // latest message's, else the thread's
   bool hasAttachments = false;
   std::int64_t lastActiveMs = 0;
+
+  // What free words are looked for in: subject, participants and the latest message's body.
+  [[nodiscard]] std::string_view haystack() const {
+    return bodySearched ? std::string_view(text) : std::string_view(text).substr(0, participantsEnd);
+  }
+  [[nodiscard]] std::string_view subject() const {
+    return std::string_view(text).substr(0, subjectEnd);
+  }
+  [[nodiscard]] std::string_view participants() const {
+    return std::string_view(text).substr(subjectEnd, participantsEnd - subjectEnd);
+  }
+  [[nodiscard]] std::string_view body() const {
+    return std::string_view(text).substr(participantsEnd);
+  }
 };
 
 Prepared prepare(const ThreadFields& thread, const LatestMessage* latest);

@@ -24,10 +24,10 @@ export function ProviderButtons(props: ProviderButtonsProps) {
   const provider = panel.providerName;
   const deepLabel =
     deep.kind === "running"
-      ? t("search.deep.running", { provider })
+      ? t("search.deep.running", { name: provider })
       : deep.kind === "done" && (!inEmptyState || deep.count > 0)
-        ? t("search.deep.done", { provider, count: deep.count })
-        : t("search.deep.idle", { provider });
+        ? t("search.deep.done", { name: provider, count: deep.count })
+        : t("search.deep.idle", { name: provider });
   const backfillLabel =
     backfill.kind === "running"
       ? t("search.backfill.running")
@@ -42,8 +42,8 @@ export function ProviderButtons(props: ProviderButtonsProps) {
           className={inEmptyState ? "search-action search-action--primary" : "search-action"}
           title={
             inEmptyState
-              ? t("search.empty.deepTooltip", { provider })
-              : t("search.deep.tooltip", { provider })
+              ? t("search.empty.deepTooltip", { name: provider })
+              : t("search.deep.tooltip", { name: provider })
           }
           disabled={deep.kind === "running"}
           onClick={props.onDeep}

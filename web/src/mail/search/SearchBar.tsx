@@ -54,7 +54,7 @@ function RecentPanel({ onPick }: { onPick: (text: string) => void }) {
               type="button"
               className="search-recent__remove"
               title={t("search.recent.removeTooltip")}
-              aria-label={t("search.recent.remove", { text })}
+              aria-label={t("search.recent.remove", { name: text })}
               onMouseDown={(e) => e.preventDefault()}
               onClick={() => remove(text)}
             >
@@ -160,10 +160,10 @@ export function SearchBar({ label, onClearLabel }: SearchBarProps) {
       </div>
       {translation && translation.query === query && (
         <span className="search-bar__pill">
-          {t("search.translated", { text: translation.typed })}
+          {t("search.translated", { name: translation.typed })}
           <button
             type="button"
-            title={t("search.translated.tooltip", { text: translation.typed })}
+            title={t("search.translated.tooltip", { name: translation.typed })}
             onClick={() => {
               store().undoTranslation();
               field.current?.focus();

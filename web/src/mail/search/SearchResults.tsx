@@ -66,7 +66,7 @@ function Rows({
               {snippet && source && terms.length > 0 && (
                 <span
                   className="search-source"
-                  title={t("search.source.tooltip", { tag: t(`search.source.${source}`) })}
+                  title={t("search.source.tooltip", { name: t(`search.source.${source}`) })}
                 >
                   {t(`search.source.${source}`)}
                 </span>
@@ -137,7 +137,7 @@ export function SearchResults({ label, selectedThreadId, onSelect }: SearchResul
   } else {
     body = (
       <div className="thread-list__note search-empty">
-        <h2>{t("search.empty.title", { text: query.trim() })}</h2>
+        <h2>{t("search.empty.title", { name: query.trim() })}</h2>
         <p>
           {t(panel.emptyHint === "refine" ? "search.empty.hintRefine" : "search.empty.hintCache")}
         </p>
@@ -163,7 +163,7 @@ export function SearchResults({ label, selectedThreadId, onSelect }: SearchResul
                   key={text}
                   type="button"
                   className="search-action"
-                  title={t("search.empty.recentTooltip", { text })}
+                  title={t("search.empty.recentTooltip", { name: text })}
                   onClick={() => setQuery(text)}
                 >
                   {text}

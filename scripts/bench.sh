@@ -10,6 +10,13 @@ echo "== engine =="
 build/native/engine/tarvel_engine_bench --benchmark_min_time=0.2 || exit 1
 
 echo
+echo "== search =="
+# The engine's search index over 50 000 synthetic messages: natively, then in Chromium through
+# the WebAssembly build beside MiniSearch on the same data.
+build/native/engine/tarvel_search_bench --benchmark_min_time=0.2 || exit 1
+(cd web && node scripts/bench-search.mjs) || exit 1
+
+echo
 echo "== interface payload =="
 (cd web && npm run --silent payload) || exit 1
 

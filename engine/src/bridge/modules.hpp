@@ -23,5 +23,6 @@ void registerReadingFunctions(Registry& registry);
 void registerInboxFunctions(Registry& registry);
 void registerListFunctions(Registry& registry);
 void registerShortcutFunctions(Registry& registry);
+void registerSearchFunctions(Registry& registry);
 
 }  // namespace tarvel::bridge::detail

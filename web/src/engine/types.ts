@@ -55,6 +55,8 @@ export type {
   ResolvedAppearance,
   RowMessage,
   RowThread,
+  SearchPanel,
+  SearchRefine,
   SerializedAttachment,
   Settings,
   SettingsSection,

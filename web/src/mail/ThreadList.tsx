@@ -6,7 +6,7 @@
 import "./threadList.css";
 
 import { useQueryClient } from "@tanstack/react-query";
-import { memo, useCallback, useRef } from "react";
+import { memo, type ReactNode, useCallback, useRef } from "react";
 
 import { useLocale, useT } from "../i18n";
 import { BulkBar } from "./inbox/BulkBar";
@@ -32,13 +32,17 @@ function shortTime(iso: string, locale: string): string {
   ).format(when);
 }
 
-interface RowProps {
+export interface RowProps {
   thread: Thread;
   selected: boolean;
-  bulk: boolean;
-  removing: boolean;
+  bulk?: boolean;
+  removing?: boolean;
   onSelect: (id: string) => void;
   onPrefetch: (thread: Thread) => void;
+  /** Drawn instead of the plain sender, subject and preview (search marks its matches). */
+  sender?: ReactNode;
+  subject?: ReactNode;
+  preview?: ReactNode;
 }
 
 /** The bulk selection when the row is part of it, else the row alone. */
@@ -48,13 +52,16 @@ function dragIds(id: string): string[] {
 }
 
 // Memoised: a key that removes one row draws only the rows whose props changed.
-const ThreadRow = memo(function ThreadRow({
+export const ThreadRow = memo(function ThreadRow({
   thread,
   selected,
-  bulk,
-  removing,
+  bulk = false,
+  removing = false,
   onSelect,
   onPrefetch,
+  sender,
+  subject,
+  preview,
 }: RowProps) {
   const t = useT();
   const locale = useLocale();
@@ -104,14 +111,16 @@ const ThreadRow = memo(function ThreadRow({
       >
         <span className="thread-row__from">
           {unread && <span className="thread-row__hidden">{t("mail.list.unread")}: </span>}
-          {thread.latestFrom.name || thread.latestFrom.email}
+          {sender ?? (thread.latestFrom.name || thread.latestFrom.email)}
           {count > 1 && <span className="thread-row__count"> {count}</span>}
         </span>
         <time className="thread-row__time" dateTime={thread.lastActiveAt}>
           {shortTime(thread.lastActiveAt, locale)}
         </time>
-        <span className="thread-row__subject">{thread.subject || t("mail.list.noSubject")}</span>
-        <span className="thread-row__snippet">{thread.latestSnippet}</span>
+        <span className="thread-row__subject">
+          {subject ?? (thread.subject || t("mail.list.noSubject"))}
+        </span>
+        <span className="thread-row__snippet">{preview ?? thread.latestSnippet}</span>
       </button>
     </li>
   );

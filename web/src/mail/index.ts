@@ -26,6 +26,8 @@ export {
   useThreadMails,
 } from "./queries/hooks";
 export { useOutlookFolderTree } from "./queries/warmUp";
+export { SearchPane } from "./search/SearchPane";
+export { currentSearchQuery } from "./search/searchStore";
 export { MailService, ThreadService } from "./services";
 export {
   deleteDraftAttachments,

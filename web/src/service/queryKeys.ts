@@ -12,6 +12,7 @@ const KINDS = {
   "day-brief-narrative": { persisted: true },
   "outlook-mailbox-folder-tree": { persisted: false },
   "categories-list": { persisted: false },
+  "mail-search": { persisted: false },
   calendar: { persisted: false },
 } as const satisfies Record<string, { persisted: boolean }>;
 

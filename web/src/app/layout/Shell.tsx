@@ -2,7 +2,7 @@ import "./shell.css";
 
 import { call } from "../../engine";
 import { useT } from "../../i18n";
-import { ThreadActionBar, ThreadList, useMailBackground } from "../../mail";
+import { SearchPane, ThreadActionBar, ThreadList, useMailBackground } from "../../mail";
 import { AddMailbox } from "../../onboarding";
 import { ReadingPane } from "../../reading";
 import { RoadmapWindow } from "../../roadmap";
@@ -21,17 +21,26 @@ function MailLayout({ view }: { view: View }) {
   const thread = useUiStore((s) => s.selectedThreadId);
   const selectThread = useUiStore((s) => s.selectThread);
   const browseFolder = useUiStore((s) => s.outlookBrowseListFolder);
+  const label = useUiStore((s) => s.activeLabel);
   const folder = call("mail.folderForView", { view, browseFolder });
   return (
     <>
-      <ThreadList
-        view={view}
-        folder={folder}
+      <SearchPane
+        label={label}
+        onClearLabel={() => useUiStore.setState({ activeLabel: null })}
+        onShowInbox={() => useUiStore.getState().setActiveView("inbox")}
         selectedThreadId={thread}
         onSelect={selectThread}
-        emptyTitle={t("shell.threads.emptyTitle")}
-        emptyText={t("shell.threads.emptyText")}
-      />
+      >
+        <ThreadList
+          view={view}
+          folder={folder}
+          selectedThreadId={thread}
+          onSelect={selectThread}
+          emptyTitle={t("shell.threads.emptyTitle")}
+          emptyText={t("shell.threads.emptyText")}
+        />
+      </SearchPane>
       <div className="shell__reading">
         {thread !== null && (
           <ThreadActionBar

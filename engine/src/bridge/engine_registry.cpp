@@ -29,6 +29,7 @@ const Registry& engineRegistry() {
     detail::registerLabelFunctions(r);
     detail::registerReminderFunctions(r);
     detail::registerDraftFunctions(r);
+    detail::registerFileFunctions(r);
     // Asked at run time, so that the answer covers every function including itself.
     r.add("engine.functions",
           {"every function's declared arguments and result, the constants and the named types; "

@@ -19,5 +19,6 @@ void registerDemoFunctions(Registry& registry);
 void registerLabelFunctions(Registry& registry);
 void registerReminderFunctions(Registry& registry);
 void registerDraftFunctions(Registry& registry);
+void registerFileFunctions(Registry& registry);
 
 }  // namespace tarvel::bridge::detail

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,16 +32,17 @@ std::optional<fs::path> corpora() {
     if (fs::is_directory(env)) return fs::path(env);
   }
   // engine/tests/ → the repository root → its neighbour shared/corpora
-  const fs::path beside = fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "shared" / "corpora";
+  const fs::path beside =
+      fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "shared" / "corpora";
   if (fs::is_directory(beside)) return beside;
   return std::nullopt;
 }
 
-#define REQUIRE_CORPORA(dir)                                                                  \
-  const auto dir = corpora();                                                                 \
-  if (!dir) {                                                                                 \
-    GTEST_SKIP() << "no corpora: set TARVEL_CORPORA or place shared/corpora beside the "      \
-                    "repository";                                                             \
+#define REQUIRE_CORPORA(dir)                                                             \
+  const auto dir = corpora();                                                            \
+  if (!dir) {                                                                            \
+    GTEST_SKIP() << "no corpora: set TARVEL_CORPORA or place shared/corpora beside the " \
+                    "repository";                                                        \
   }
 
 std::string read(const fs::path& p) {
@@ -151,30 +152,31 @@ TEST(FilesCorpora, ChosenFilesReadExactly) {
   EXPECT_EQ(commented["totalSize"], 26 + 785);
   EXPECT_EQ(callBytes("files.zipListing", read(*root / "zip-go" / "zip64.zip"))["error"]["code"],
             "zip64");
-  EXPECT_EQ(callBytes("files.zipListing", read(*root / "zip-go" / "utf8-winrar.zip"))["entries"]
-                [0]["name"],
+  EXPECT_EQ(callBytes("files.zipListing",
+                      read(*root / "zip-go" / "utf8-winrar.zip"))["entries"][0]["name"],
             "世界");
 
   EXPECT_EQ(callBytes("files.slideTexts", read(*root / "office-pptx" / "txt-text.pptx")),
             (json{{"slides",
                    {{"Foo Bar", "Baz", "Zoo", "1", "yahoo.com", "abc", "a", "b", "c"},
                     {"Text run in table cell"}}}}));
-  EXPECT_EQ(callBytes("files.slideTexts", read(*root / "office-pptx" / "no-slides.pptx"))["error"]
-                ["code"],
+  EXPECT_EQ(callBytes("files.slideTexts",
+                      read(*root / "office-pptx" / "no-slides.pptx"))["error"]["code"],
             "no_slides");
 
   // The nested multipart is stored without its outer header.
-  const json nested = callBytes(
-      "files.readEml",
-      "Content-Type: multipart/mixed; boundary=e89a8ff1c1e83553e304be640612\r\n\r\n" +
-          read(*root / "mime-go" / "nested-mime.txt"));
+  const json nested =
+      callBytes("files.readEml",
+                "Content-Type: multipart/mixed; boundary=e89a8ff1c1e83553e304be640612\r\n\r\n" +
+                    read(*root / "mime-go" / "nested-mime.txt"));
   EXPECT_EQ(nested["text"], "*body*\r\n");
   EXPECT_EQ(nested["html"], "<b>body</b>\r\n");
   ASSERT_EQ(nested["attachments"].size(), 1u);
   EXPECT_EQ(nested["attachments"][0]["filename"], "x.png");
   EXPECT_EQ(nested["attachments"][0]["mimeType"], "image/png");
 
-  const json russian = callBytes("files.readEml", read(*root / "mime-mime4j" / "russian-headers.msg"));
+  const json russian =
+      callBytes("files.readEml", read(*root / "mime-mime4j" / "russian-headers.msg"));
   ASSERT_EQ(russian["attachments"].size(), 1u);
   EXPECT_EQ(russian["attachments"][0]["filename"], "Список.doc");
   EXPECT_EQ(russian["subject"], "A simple subject");

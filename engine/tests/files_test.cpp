@@ -2,9 +2,9 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <tuple>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tarvel/bridge/registry.hpp"
@@ -122,9 +122,8 @@ std::string zipFile(const std::vector<FixtureEntry>& entries, const FixtureOptio
   put16(file, count);
   put16(file, count);
   put32(file, static_cast<std::uint32_t>(directory.size()));
-  put32(file, o.lieAboutDirectoryOffset >= 0
-                  ? static_cast<std::uint32_t>(o.lieAboutDirectoryOffset)
-                  : directoryOffset);
+  put32(file, o.lieAboutDirectoryOffset >= 0 ? static_cast<std::uint32_t>(o.lieAboutDirectoryOffset)
+                                             : directoryOffset);
   put16(file, static_cast<unsigned>(o.comment.size()));
   return file + o.comment;
 }
@@ -140,7 +139,8 @@ std::string slideXml(const std::vector<std::string>& runs) {
 
 TEST(FilesInflate, OwnInflaterAgreesWithZlib) {
   std::string text;
-  for (int i = 0; i < 3000; ++i) text += "Regel " + std::to_string(i * 7919 % 1000) + " van de mail\n";
+  for (int i = 0; i < 3000; ++i)
+    text += "Regel " + std::to_string(i * 7919 % 1000) + " van de mail\n";
   std::string noise;
   std::uint32_t x = 12345;
   for (int i = 0; i < 70000; ++i) noise += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
@@ -186,12 +186,12 @@ TEST(FilesInflate, StopsAtTheLimitWhateverTheSizeSays) {
 // ZIP
 
 TEST(FilesZip, ListsEntriesWithTheirSizesAndNames) {
-  const std::string zip = zipFile(
-      {{"docs/", "", 0},
-       {"docs/offerte.txt", std::string(5000, 'a'), 8},
-       {std::string("caf\xE9.txt"), "koffie", 0},                        // Windows-1252
-       {"\xE4\xB8\x96\xE7\x95\x8C.txt", "wereld", 0, 0x0800}},          // UTF-8 flag
-      {.comment = "twintig tekens lang."});
+  const std::string zip =
+      zipFile({{"docs/", "", 0},
+               {"docs/offerte.txt", std::string(5000, 'a'), 8},
+               {std::string("caf\xE9.txt"), "koffie", 0},               // Windows-1252
+               {"\xE4\xB8\x96\xE7\x95\x8C.txt", "wereld", 0, 0x0800}},  // UTF-8 flag
+              {.comment = "twintig tekens lang."});
   const json listing = callBytes("files.zipListing", zip);
   ASSERT_FALSE(listing.contains("error")) << listing;
   ASSERT_EQ(listing["entries"].size(), 4u);
@@ -202,8 +202,7 @@ TEST(FilesZip, ListsEntriesWithTheirSizesAndNames) {
   EXPECT_EQ(listing["entries"][2]["name"], "café.txt");
   EXPECT_EQ(listing["entries"][3]["name"], "世界.txt");
   EXPECT_EQ(listing["totalSize"], 5000 + 6 + 6);
-  EXPECT_EQ(listing["totalCompressed"],
-            listing["entries"][1]["compressedSize"].get<int>() + 6 + 6);
+  EXPECT_EQ(listing["totalCompressed"], listing["entries"][1]["compressedSize"].get<int>() + 6 + 6);
 }
 
 TEST(FilesZip, BrokenArchivesGiveCleanErrors) {
@@ -267,20 +266,21 @@ TEST(FilesPptx, SlideTextsInSlideOrderWithEntitiesDecoded) {
       {"ppt/slides/_rels/slide1.xml.rels", "<a:t>geen dia</a:t>"},
       {"ppt/notesSlides/notesSlide1.xml", slideXml({"<a:t>notities</a:t>"})},
   });
-  EXPECT_EQ(callBytes("files.slideTexts", pptx),
-            (json{{"slides",
-                   {{"Eerste", "Titel \"x'"},
-                    {"Prijs < €5 &amp; ☺", "Tweede regel"},
-                    {"Tiende"}}}}));
+  EXPECT_EQ(
+      callBytes("files.slideTexts", pptx),
+      (json{{"slides",
+             {{"Eerste", "Titel \"x'"}, {"Prijs < €5 &amp; ☺", "Tweede regel"}, {"Tiende"}}}}));
 }
 
 TEST(FilesPptx, RefusesDecksWithoutSlidesAndBombs) {
-  EXPECT_EQ(callBytes("files.slideTexts", zipFile({{"ppt/presentation.xml", "<p/>"}}))["error"],
-            (json{{"code", "no_slides"}, {"message", "Geen slides gevonden in dit PPTX-bestand."}}));
+  EXPECT_EQ(
+      callBytes("files.slideTexts", zipFile({{"ppt/presentation.xml", "<p/>"}}))["error"],
+      (json{{"code", "no_slides"}, {"message", "Geen slides gevonden in dit PPTX-bestand."}}));
   // Two slides of 40 MB each: the budget covers the deck, not each slide.
   const std::string big = slideXml({"<a:t>" + std::string(40u << 20, 'x') + "</a:t>"});
-  const json out = callBytes("files.slideTexts", zipFile({{"ppt/slides/slide1.xml", big},
-                                                          {"ppt/slides/slide2.xml", big}}));
+  const json out =
+      callBytes("files.slideTexts",
+                zipFile({{"ppt/slides/slide1.xml", big}, {"ppt/slides/slide2.xml", big}}));
   EXPECT_EQ(out["error"]["code"], "too_large");
   EXPECT_EQ(out["error"]["message"],
             "Uitgepakt wordt dit groter dan 64 MB. Download het bestand om het lokaal uit te "
@@ -337,17 +337,18 @@ TEST(FilesMime, NestedMultipartsGiveBodiesAndAttachments) {
       "\r\n"
       "tekst als bijlage\r\n"
       "--out er--\r\n";
-  EXPECT_EQ(callBytes("files.readEml", eml),
-            (json{{"subject", "Offerte € 500✔"},
-                  {"from", "Renée <renee@example.nl>"},
-                  {"to", "a@example.nl"},
-                  {"cc", ""},
-                  {"date", "Tue, 15 Dec 2026 09:30:00 +0100"},
-                  {"text", "Prijs: € 10, lange regel die doorloopt"},
-                  {"html", "<p>Hallo élégant</p>"},
-                  {"attachments",
-                   {{{"filename", "factuur märz.pdf"}, {"mimeType", "application/pdf"}, {"size", 12}},
-                    {{"filename", "naïef.txt"}, {"mimeType", "text/plain"}, {"size", 17}}}}}));
+  EXPECT_EQ(
+      callBytes("files.readEml", eml),
+      (json{{"subject", "Offerte € 500✔"},
+            {"from", "Renée <renee@example.nl>"},
+            {"to", "a@example.nl"},
+            {"cc", ""},
+            {"date", "Tue, 15 Dec 2026 09:30:00 +0100"},
+            {"text", "Prijs: € 10, lange regel die doorloopt"},
+            {"html", "<p>Hallo élégant</p>"},
+            {"attachments",
+             {{{"filename", "factuur märz.pdf"}, {"mimeType", "application/pdf"}, {"size", 12}},
+              {{"filename", "naïef.txt"}, {"mimeType", "text/plain"}, {"size", 17}}}}}));
 }
 
 TEST(FilesMime, BrokenStructureStillShowsTheText) {
@@ -357,15 +358,15 @@ TEST(FilesMime, BrokenStructureStillShowsTheText) {
     std::string text;
   };
   const std::vector<Row> rows = {
-      {"boundary never used",
-       "Content-Type: multipart/mixed; boundary=xyz\n\nplain words\n", "plain words\n"},
+      {"boundary never used", "Content-Type: multipart/mixed; boundary=xyz\n\nplain words\n",
+       "plain words\n"},
       {"no boundary parameter", "Content-Type: multipart/mixed\n\nbody\n", "body\n"},
       {"no closing delimiter",
        "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nlast part\n",
        "last part\n"},
       {"no header at all", "just text, no empty line", "just text, no empty line"},
-      {"broken base64 keeps the raw text",
-       "Content-Transfer-Encoding: base64\n\nnot*base64", "not*base64"},
+      {"broken base64 keeps the raw text", "Content-Transfer-Encoding: base64\n\nnot*base64",
+       "not*base64"},
       {"Windows-1252 body", "Content-Type: text/plain; charset=windows-1252\n\n\x93quote\x94 \x80",
        "“quote” €"},
       {"undeclared 8-bit bytes", "Subject: x\n\nbad \xFF byte", "bad \xEF\xBF\xBD byte"},
@@ -378,7 +379,8 @@ TEST(FilesMime, BrokenStructureStillShowsTheText) {
 }
 
 TEST(FilesMime, HostileFilesAreRefused) {
-  const std::string ole = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0');
+  const std::string ole =
+      std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0');
   EXPECT_EQ(callBytes("files.readEml", ole)["error"]["code"], "outlook_msg");
 
   std::string deep;
@@ -454,18 +456,17 @@ TEST(FilesIcs, EventsAsDisplayTexts) {
       "BEGIN:VEVENT\r\nSUMMARY:never ended\r\n";
   const json out = callBytes("files.readCalendar", ics);
   ASSERT_EQ(out["events"].size(), 2u) << out;
-  EXPECT_EQ(out["events"][0],
-            (json{{"title", "Overleg, kwartaal\nronde"},
-                  {"start", "15-12-2026"},
-                  {"allDay", true},
-                  {"end", "16-12-2026 09:30 UTC"},
-                  {"location", "Kamer 3; Utrecht"},
-                  {"organizer", "jan@example.nl"},
-                  {"attendees", {"a@example.nl", "b@example.nl"}},
-                  {"description", "Lange tekst die doorloopt\\klaar"},
-                  {"rrule", "FREQ=WEEKLY;COUNT=3"},
-                  {"status", "CONFIRMED"},
-                  {"url", "https://example.nl/o"}}));
+  EXPECT_EQ(out["events"][0], (json{{"title", "Overleg, kwartaal\nronde"},
+                                    {"start", "15-12-2026"},
+                                    {"allDay", true},
+                                    {"end", "16-12-2026 09:30 UTC"},
+                                    {"location", "Kamer 3; Utrecht"},
+                                    {"organizer", "jan@example.nl"},
+                                    {"attendees", {"a@example.nl", "b@example.nl"}},
+                                    {"description", "Lange tekst die doorloopt\\klaar"},
+                                    {"rrule", "FREQ=WEEKLY;COUNT=3"},
+                                    {"status", "CONFIRMED"},
+                                    {"url", "https://example.nl/o"}}));
   EXPECT_EQ(out["events"][1]["start"], "15-12-2026 14:30");
   EXPECT_EQ(out["events"][1]["allDay"], false);
   EXPECT_EQ(out["events"][1]["end"], "morgen");
@@ -486,7 +487,8 @@ TEST(FilesKinds, KindOfEachAttachment) {
       {"", "bericht.msg", "email"},
       {"application/x-zip-compressed", "a", "zip"},
       {"", "backup.tar.gz", "archive"},
-      {"application/vnd.openxmlformats-officedocument.presentationml.presentation", "d", "presentation"},
+      {"application/vnd.openxmlformats-officedocument.presentationml.presentation", "d",
+       "presentation"},
       {"text/html", "a", "html"},
       {"text/csv", "data.csv", "spreadsheet"},
       {"", "Makefile", "text"},
@@ -531,8 +533,8 @@ TEST(FilesKinds, ViewerFollowsTheFirstRuleThatApplies) {
       EXPECT_EQ(out["hint"], hint) << name;
     }
   }
-  EXPECT_EQ(call("files.viewerVariant", {{"mimeType", "application/zip"}, {"filename", "a.zip"}})
-                ["failureHint"],
+  EXPECT_EQ(call("files.viewerVariant",
+                 {{"mimeType", "application/zip"}, {"filename", "a.zip"}})["failureHint"],
             "Kon dit ZIP-bestand niet uitlezen. Download het bestand om het lokaal uit te pakken.");
 }
 
@@ -547,9 +549,9 @@ TEST(FilesKinds, EffectiveTypeSizesAndNotices) {
   EXPECT_EQ(effective("", "", "a.xyz"), "application/octet-stream");
 
   const std::vector<std::pair<std::int64_t, const char*>> sizes = {
-      {0, "0 B"},          {1023, "1023 B"},       {1024, "1.0 kB"},  {1075, "1.0 kB"},
-      {1076, "1.1 kB"},    {12288, "12.0 kB"},     {1048575, "1024.0 kB"},
-      {1048576, "1.0 MB"}, {5347738, "5.1 MB"}};
+      {0, "0 B"},         {1023, "1023 B"},   {1024, "1.0 kB"},       {1075, "1.0 kB"},
+      {1076, "1.1 kB"},   {12288, "12.0 kB"}, {1048575, "1024.0 kB"}, {1048576, "1.0 MB"},
+      {5347738, "5.1 MB"}};
   for (const auto& [bytes, text] : sizes) {
     EXPECT_EQ(call("files.sizeText", {{"bytes", bytes}}), text) << bytes;
   }
@@ -571,8 +573,8 @@ TEST(FilesSheet, FragmentKeepsToItsLimits) {
   json wide = json::array();
   for (int c = 0; c < 100; ++c) wide.push_back("<c" + std::to_string(c) + ">");
   rows[1] = wide;
-  const std::string html =
-      call("files.sheetFragment", {{"name", "Omzet & <kosten>"}, {"rows", rows}, {"sheetCount", 3}});
+  const std::string html = call("files.sheetFragment",
+                                {{"name", "Omzet & <kosten>"}, {"rows", rows}, {"sheetCount", 3}});
   const auto count = [&](const std::string& what) {
     std::size_t n = 0;
     for (auto at = html.find(what); at != std::string::npos; at = html.find(what, at + 1)) ++n;
@@ -580,16 +582,18 @@ TEST(FilesSheet, FragmentKeepsToItsLimits) {
   };
   EXPECT_EQ(count("<tr>"), 600u);
   EXPECT_EQ(count("<td>"), 600u * 72);
-  EXPECT_TRUE(html.starts_with("<p class=\"sheet-note\"><strong>Werkblad</strong> Omzet &amp; "
-                               "&lt;kosten&gt; · 3 werkbladen · eerste 600 rijen in deze preview</p>"))
+  EXPECT_TRUE(
+      html.starts_with("<p class=\"sheet-note\"><strong>Werkblad</strong> Omzet &amp; "
+                       "&lt;kosten&gt; · 3 werkbladen · eerste 600 rijen in deze preview</p>"))
       << html.substr(0, 200);
   EXPECT_NE(html.find("<td>&lt;c71&gt;</td></tr>"), std::string::npos);
   EXPECT_EQ(html.find("c72"), std::string::npos);
 
   EXPECT_EQ(call("files.sheetFragment", {{"name", "Leeg"}, {"sheetCount", 1}}),
             "<p class=\"sheet-note\">Werkblad «Leeg» is leeg.</p>");
-  EXPECT_EQ(call("files.sheetFragment", {{"name", "A"}, {"rows", json::array()}, {"sheetCount", 1}}),
-            "<p class=\"sheet-note\"><strong>Werkblad</strong> A</p><table><tbody></tbody></table>");
+  EXPECT_EQ(
+      call("files.sheetFragment", {{"name", "A"}, {"rows", json::array()}, {"sheetCount", 1}}),
+      "<p class=\"sheet-note\"><strong>Werkblad</strong> A</p><table><tbody></tbody></table>");
 }
 
 }  // namespace

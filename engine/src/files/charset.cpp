@@ -15,22 +15,29 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-char32_t cp1252(unsigned char b) {
-  return b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b;
-}
+char32_t cp1252(unsigned char b) { return b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b; }
 
 // The eight places where ISO-8859-15 differs from ISO-8859-1.
 char32_t latin9(unsigned char b) {
   switch (b) {
-    case 0xA4: return 0x20AC;
-    case 0xA6: return 0x0160;
-    case 0xA8: return 0x0161;
-    case 0xB4: return 0x017D;
-    case 0xB8: return 0x017E;
-    case 0xBC: return 0x0152;
-    case 0xBD: return 0x0153;
-    case 0xBE: return 0x0178;
-    default: return b;
+    case 0xA4:
+      return 0x20AC;
+    case 0xA6:
+      return 0x0160;
+    case 0xA8:
+      return 0x0161;
+    case 0xB4:
+      return 0x017D;
+    case 0xB8:
+      return 0x017E;
+    case 0xBC:
+      return 0x0152;
+    case 0xBD:
+      return 0x0153;
+    case 0xBE:
+      return 0x0178;
+    default:
+      return b;
   }
 }
 
@@ -93,23 +100,26 @@ std::string toUtf8(std::string_view bytes, std::string_view charset) {
     return singleByte(bytes, latin9);
   }
   if (label == "windows-1252" || label == "cp1252" || label == "x-cp1252" ||
-      label == "iso-8859-1" || label == "iso8859-1" || label == "iso_8859-1" ||
-      label == "latin1" || label == "latin-1" || label == "l1" || label == "us-ascii" ||
-      label == "ascii" || label == "ansi_x3.4-1968") {
+      label == "iso-8859-1" || label == "iso8859-1" || label == "iso_8859-1" || label == "latin1" ||
+      label == "latin-1" || label == "l1" || label == "us-ascii" || label == "ascii" ||
+      label == "ansi_x3.4-1968") {
     return fromWindows1252(bytes);
   }
   static constexpr std::pair<std::string_view, const detail::UpperHalf*> kTables[] = {
-      {"koi8-r", &detail::kKoi8R},           {"koi8r", &detail::kKoi8R},
-      {"windows-1251", &detail::kWindows1251}, {"cp1251", &detail::kWindows1251},
-      {"windows-1250", &detail::kWindows1250}, {"cp1250", &detail::kWindows1250},
-      {"iso-8859-2", &detail::kIso8859_2},     {"iso8859-2", &detail::kIso8859_2},
+      {"koi8-r", &detail::kKoi8R},
+      {"koi8r", &detail::kKoi8R},
+      {"windows-1251", &detail::kWindows1251},
+      {"cp1251", &detail::kWindows1251},
+      {"windows-1250", &detail::kWindows1250},
+      {"cp1250", &detail::kWindows1250},
+      {"iso-8859-2", &detail::kIso8859_2},
+      {"iso8859-2", &detail::kIso8859_2},
       {"latin2", &detail::kIso8859_2}};
   for (const auto& entry : kTables) {
     if (label != entry.first) continue;
     const detail::UpperHalf& table = *entry.second;
-    return singleByte(bytes, [&table](unsigned char b) -> char32_t {
-      return b < 0x80 ? b : table[b - 0x80];
-    });
+    return singleByte(
+        bytes, [&table](unsigned char b) -> char32_t { return b < 0x80 ? b : table[b - 0x80]; });
   }
   return validUtf8(bytes);
 }

@@ -55,10 +55,16 @@ Result<Json> readCalendar(Bytes bytes, const Json&) {
   if (!events) return events.error();
   Json out = Json::array();
   for (const auto& e : events.value()) {
-    out.push_back({{"title", e.title},         {"start", e.start},   {"end", e.end},
-                   {"allDay", e.allDay},       {"location", e.location},
-                   {"organizer", e.organizer}, {"attendees", e.attendees},
-                   {"rrule", e.rrule},         {"status", e.status}, {"url", e.url},
+    out.push_back({{"title", e.title},
+                   {"start", e.start},
+                   {"end", e.end},
+                   {"allDay", e.allDay},
+                   {"location", e.location},
+                   {"organizer", e.organizer},
+                   {"attendees", e.attendees},
+                   {"rrule", e.rrule},
+                   {"status", e.status},
+                   {"url", e.url},
                    {"description", e.description}});
   }
   return Json{{"events", std::move(out)}};
@@ -66,8 +72,8 @@ Result<Json> readCalendar(Bytes bytes, const Json&) {
 
 Result<Json> kind(const Json& json) {
   Reader args(json);
-  return Json(files::kindName(files::attachmentKind(args.optString("mimeType").value_or(""),
-                                                    args.string("filename"))));
+  return Json(files::kindName(
+      files::attachmentKind(args.optString("mimeType").value_or(""), args.string("filename"))));
 }
 
 Result<Json> effectiveMimeType(const Json& json) {
@@ -149,23 +155,24 @@ void registerFileFunctions(Registry& r) {
               "unsupported_method, bad_local_header, corrupt, too_large and the ZIP errors",
               object(), object({{"slides", array(array(string()))}})},
              slideTexts);
-  r.addBytes("files.readEml",
-             {"subject, people, date, bodies and attachments of an e-mail file, each part read in "
-              "its charset; outlook_msg for Outlook's own .msg format, too_deep, too_many_parts, "
-              "too_large",
-              object(),
-              object({{"subject", string()},
-                      {"from", string()},
-                      {"to", string()},
-                      {"cc", string()},
-                      {"date", string()},
-                      opt("html", string()),
-                      opt("text", string()),
-                      {"attachments", array(object({{"filename", string()},
-                                                    {"mimeType", string()},
-                                                    {"size", integer()}}))}})
-                  .named("EmlMessage")},
-             readEml);
+  r.addBytes(
+      "files.readEml",
+      {"subject, people, date, bodies and attachments of an e-mail file, each part read in "
+       "its charset; outlook_msg for Outlook's own .msg format, too_deep, too_many_parts, "
+       "too_large",
+       object(),
+       object(
+           {{"subject", string()},
+            {"from", string()},
+            {"to", string()},
+            {"cc", string()},
+            {"date", string()},
+            opt("html", string()),
+            opt("text", string()),
+            {"attachments",
+             array(object({{"filename", string()}, {"mimeType", string()}, {"size", integer()}}))}})
+           .named("EmlMessage")},
+      readEml);
   r.addBytes("files.readCalendar",
              {"the events of a calendar file as display texts (DD-MM-YYYY [HH:MM][ UTC]); "
               "too_many_events, too_large",
@@ -190,7 +197,8 @@ void registerFileFunctions(Registry& r) {
   r.add("files.effectiveMimeType",
         {"the attachment's type, else the response's, unless empty or octet-stream; else one "
          "known by extension; else application/octet-stream",
-         object({opt("attachmentType", string()), opt("responseType", string()),
+         object({opt("attachmentType", string()),
+                 opt("responseType", string()),
                  {"filename", string()}}),
          string()},
         effectiveMimeType);
@@ -198,30 +206,28 @@ void registerFileFunctions(Registry& r) {
         {"the viewer for an (effective) type and name; `hint` for the fallback, `failureHint` "
          "for when reading the file fails",
          object({{"mimeType", string()}, {"filename", string()}}),
-         object({{"variant", listed({"image", "pdf", "audio", "video", "calendar", "email", "zip",
-                                     "presentation", "html", "text", "spreadsheet", "word",
-                                     "fallback"})},
+         object({{"variant",
+                  listed({"image", "pdf", "audio", "video", "calendar", "email", "zip",
+                          "presentation", "html", "text", "spreadsheet", "word", "fallback"})},
                  opt("hint", string()),
                  opt("failureHint", string())})
              .named("ViewerChoice")},
         viewerVariant);
-  r.add("files.sizeText", {"\"512 B\", \"1.5 kB\", \"2.0 MB\"", object({{"bytes", integer()}}),
-                           string()},
-        sizeText);
+  r.add("files.sizeText",
+        {"\"512 B\", \"1.5 kB\", \"2.0 MB\"", object({{"bytes", integer()}}), string()}, sizeText);
   r.add("files.failureText",
         {"the notice after fetching a file to open or download answered `status`",
          object({{"action", listed({"open", "download"})}, {"status", integer()}}), string()},
         failureText);
-  r.add("files.sheetFragment",
-        {"one sheet as an HTML note and table (at most fileLimits.sheetMaxRows rows and sheetMaxColumns columns, escaped); "
-         "pass at most fileLimits.sheetMaxRows + 1 rows; no rows: the sheet is missing",
-         object({{"name", string()},
-                 opt("rows", array(array(string()))),
-                 {"sheetCount", integer()}}),
-         string()},
-        sheetFragment);
-  r.addConstant("fileLimits", "the ceilings of the file readers and the previews",
-                limitsShape(),
+  r.add(
+      "files.sheetFragment",
+      {"one sheet as an HTML note and table (at most fileLimits.sheetMaxRows rows and "
+       "sheetMaxColumns columns, escaped); "
+       "pass at most fileLimits.sheetMaxRows + 1 rows; no rows: the sheet is missing",
+       object({{"name", string()}, opt("rows", array(array(string()))), {"sheetCount", integer()}}),
+       string()},
+      sheetFragment);
+  r.addConstant("fileLimits", "the ceilings of the file readers and the previews", limitsShape(),
                 Json{{"maxFileBytes", files::kMaxFileBytes},
                      {"maxZipEntries", files::kMaxZipEntries},
                      {"maxInflatedBytes", files::kMaxInflatedBytes},

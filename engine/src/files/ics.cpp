@@ -68,6 +68,26 @@ std::size_t valueColon(std::string_view line) {
   return std::string_view::npos;
 }
 
+std::string asWritten(std::string_view s) { return std::string(s); }
+std::string endTime(std::string_view s) { return calendarTimeText(s); }
+
+// The properties shown as they are read; DTSTART and ATTENDEE have their own rules.
+struct Property {
+  std::string_view name;
+  std::string CalendarEvent::*field;
+  std::string (*read)(std::string_view);
+};
+const Property kProperties[] = {
+    {"SUMMARY", &CalendarEvent::title, unescape},
+    {"DESCRIPTION", &CalendarEvent::description, unescape},
+    {"LOCATION", &CalendarEvent::location, unescape},
+    {"ORGANIZER", &CalendarEvent::organizer, withoutMailto},
+    {"RRULE", &CalendarEvent::rrule, asWritten},
+    {"URL", &CalendarEvent::url, asWritten},
+    {"STATUS", &CalendarEvent::status, asWritten},
+    {"DTEND", &CalendarEvent::end, endTime},
+};
+
 Error tooMany() {
   return Error{"too_many_events", "Dit agendabestand heeft meer dan " +
                                       std::to_string(kMaxCalendarItems) +
@@ -124,19 +144,16 @@ Result<std::vector<CalendarEvent>> readCalendarForDisplay(ByteView file) {
     const std::string name = upper(line.substr(0, std::min(colon, line.find(';'))));
     const std::string_view value = line.substr(colon + 1);
     CalendarEvent& e = *event;
-    if (name == "SUMMARY") e.title = unescape(value);
-    else if (name == "DESCRIPTION") e.description = unescape(value);
-    else if (name == "LOCATION") e.location = unescape(value);
-    else if (name == "ORGANIZER") e.organizer = withoutMailto(value);
-    else if (name == "ATTENDEE") {
+    if (name == "ATTENDEE") {
       if (++items > kMaxCalendarItems) return tooMany();
       e.attendees.push_back(withoutMailto(value));
+    } else if (name == "DTSTART") {
+      e.start = calendarTimeText(value, &e.allDay);
+    } else {
+      for (const auto& p : kProperties) {
+        if (name == p.name) e.*p.field = p.read(value);
+      }
     }
-    else if (name == "RRULE") e.rrule = value;
-    else if (name == "URL") e.url = value;
-    else if (name == "STATUS") e.status = value;
-    else if (name == "DTSTART") e.start = calendarTimeText(value, &e.allDay);
-    else if (name == "DTEND") e.end = calendarTimeText(value);
   }
   return events;
 }

@@ -30,38 +30,45 @@ bool isPlaceholder(std::string_view type) {
 }
 
 constexpr std::string_view kTextExtensions[] = {
-    "js",    "mjs",     "cjs",  "jsx",  "ts",   "tsx",    "json",    "jsonc",  "json5", "xml",
-    "yaml",  "yml",     "toml", "ini",  "env",  "conf",   "cfg",     "py",     "rb",    "go",
-    "rs",    "java",    "kt",   "kts",  "scala", "swift", "c",       "h",      "cpp",   "hpp",
-    "cc",    "cs",      "php",  "pl",   "lua",  "sh",     "bash",    "zsh",    "fish",  "ps1",
-    "bat",   "cmd",     "sql",  "graphql", "gql", "proto", "css",    "scss",   "sass",  "less",
-    "styl",  "vue",     "svelte", "astro", "dart", "r",   "jl",      "ex",     "exs",   "erl",
-    "hs",    "clj",     "cljs", "elm",  "fs",   "fsx",    "diff",    "patch",  "tex",   "bib",
-    "rst",   "adoc",    "dockerfile", "makefile"};
+    "js",   "mjs",  "cjs",        "jsx",     "ts",    "tsx",   "json", "jsonc", "json5", "xml",
+    "yaml", "yml",  "toml",       "ini",     "env",   "conf",  "cfg",  "py",    "rb",    "go",
+    "rs",   "java", "kt",         "kts",     "scala", "swift", "c",    "h",     "cpp",   "hpp",
+    "cc",   "cs",   "php",        "pl",      "lua",   "sh",    "bash", "zsh",   "fish",  "ps1",
+    "bat",  "cmd",  "sql",        "graphql", "gql",   "proto", "css",  "scss",  "sass",  "less",
+    "styl", "vue",  "svelte",     "astro",   "dart",  "r",     "jl",   "ex",    "exs",   "erl",
+    "hs",   "clj",  "cljs",       "elm",     "fs",    "fsx",   "diff", "patch", "tex",   "bib",
+    "rst",  "adoc", "dockerfile", "makefile"};
 
-constexpr std::array kCardOrder = {Kind::Image,   Kind::Pdf,          Kind::Audio,
-                                   Kind::Video,   Kind::Calendar,     Kind::Email,
-                                   Kind::Zip,     Kind::Archive,      Kind::Presentation,
-                                   Kind::Html,    Kind::Spreadsheet,  Kind::Word,
-                                   Kind::OldWord, Kind::Text};
+constexpr std::array kCardOrder = {
+    Kind::Image,       Kind::Pdf,  Kind::Audio,   Kind::Video,        Kind::Calendar,
+    Kind::Email,       Kind::Zip,  Kind::Archive, Kind::Presentation, Kind::Html,
+    Kind::Spreadsheet, Kind::Word, Kind::OldWord, Kind::Text};
 
 bool typeSays(Kind kind, const std::string& t) {
   const auto has = [&](std::string_view part) { return t.find(part) != std::string::npos; };
   switch (kind) {
-    case Kind::Image: return t.starts_with("image/");
-    case Kind::Pdf: return t == "application/pdf";
-    case Kind::Audio: return t.starts_with("audio/");
-    case Kind::Video: return t.starts_with("video/");
-    case Kind::Calendar: return in(t, {"text/calendar", "application/ics"});
-    case Kind::Email: return in(t, {"message/rfc822", "application/vnd.ms-outlook"});
+    case Kind::Image:
+      return t.starts_with("image/");
+    case Kind::Pdf:
+      return t == "application/pdf";
+    case Kind::Audio:
+      return t.starts_with("audio/");
+    case Kind::Video:
+      return t.starts_with("video/");
+    case Kind::Calendar:
+      return in(t, {"text/calendar", "application/ics"});
+    case Kind::Email:
+      return in(t, {"message/rfc822", "application/vnd.ms-outlook"});
     case Kind::Zip:
       return in(t, {"application/zip", "application/x-zip-compressed", "multipart/x-zip"});
     case Kind::Archive:
-      return in(t, {"application/x-rar-compressed", "application/vnd.rar",
-                    "application/x-7z-compressed", "application/x-tar", "application/gzip",
-                    "application/x-bzip2"});
-    case Kind::Presentation: return has("presentation") || has("powerpoint");
-    case Kind::Html: return in(t, {"text/html", "application/xhtml+xml"});
+      return in(
+          t, {"application/x-rar-compressed", "application/vnd.rar", "application/x-7z-compressed",
+              "application/x-tar", "application/gzip", "application/x-bzip2"});
+    case Kind::Presentation:
+      return has("presentation") || has("powerpoint");
+    case Kind::Html:
+      return in(t, {"text/html", "application/xhtml+xml"});
     case Kind::Text:
       return t.starts_with("text/") ||
              in(t, {"application/json", "application/ld+json", "application/xml",
@@ -69,36 +76,52 @@ bool typeSays(Kind kind, const std::string& t) {
                     "application/x-javascript", "application/typescript", "application/x-sh",
                     "application/x-shellscript", "application/sql"});
     case Kind::Spreadsheet:
-      return has("spreadsheetml") || in(t, {"application/vnd.ms-excel", "text/csv", "application/csv"});
-    case Kind::Word: return has("wordprocessingml.document");
-    case Kind::OldWord: return t == "application/msword";
-    case Kind::Other: return false;
+      return has("spreadsheetml") ||
+             in(t, {"application/vnd.ms-excel", "text/csv", "application/csv"});
+    case Kind::Word:
+      return has("wordprocessingml.document");
+    case Kind::OldWord:
+      return t == "application/msword";
+    case Kind::Other:
+      return false;
   }
   return false;
 }
 
 bool extensionSays(Kind kind, const std::string& e) {
   switch (kind) {
-    case Kind::Image: return e == "svg";
-    case Kind::Pdf: return e == "pdf";
+    case Kind::Image:
+      return e == "svg";
+    case Kind::Pdf:
+      return e == "pdf";
     case Kind::Audio:
-      return in(e, {"mp3", "wav", "ogg", "oga", "m4a", "aac", "flac", "opus", "weba", "wma",
-                    "aiff", "aif"});
+      return in(e, {"mp3", "wav", "ogg", "oga", "m4a", "aac", "flac", "opus", "weba", "wma", "aiff",
+                    "aif"});
     case Kind::Video:
       return in(e, {"mp4", "m4v", "mov", "webm", "ogv", "mkv", "avi", "wmv", "3gp", "3g2"});
-    case Kind::Calendar: return e == "ics";
-    case Kind::Email: return in(e, {"eml", "msg"});
-    case Kind::Zip: return e == "zip";
-    case Kind::Archive: return in(e, {"rar", "7z", "tar", "gz", "tgz", "bz2", "xz"});
-    case Kind::Presentation: return in(e, {"pptx", "ppt"});
-    case Kind::Html: return in(e, {"html", "htm", "xhtml"});
+    case Kind::Calendar:
+      return e == "ics";
+    case Kind::Email:
+      return in(e, {"eml", "msg"});
+    case Kind::Zip:
+      return e == "zip";
+    case Kind::Archive:
+      return in(e, {"rar", "7z", "tar", "gz", "tgz", "bz2", "xz"});
+    case Kind::Presentation:
+      return in(e, {"pptx", "ppt"});
+    case Kind::Html:
+      return in(e, {"html", "htm", "xhtml"});
     case Kind::Text:
       return std::find(std::begin(kTextExtensions), std::end(kTextExtensions), e) !=
              std::end(kTextExtensions);
-    case Kind::Spreadsheet: return in(e, {"xlsx", "xls", "csv", "ods"});
-    case Kind::Word: return e == "docx";
-    case Kind::OldWord: return e == "doc";
-    case Kind::Other: return false;
+    case Kind::Spreadsheet:
+      return in(e, {"xlsx", "xls", "csv", "ods"});
+    case Kind::Word:
+      return e == "docx";
+    case Kind::OldWord:
+      return e == "doc";
+    case Kind::Other:
+      return false;
   }
   return false;
 }
@@ -113,8 +136,8 @@ std::string oneDecimal(std::int64_t bytes, std::int64_t unit) {
 
 std::string_view kindName(Kind kind) {
   static constexpr std::array<std::string_view, 15> kNames = {
-      "image", "pdf",          "audio", "video",       "calendar", "email",   "zip",  "archive",
-      "presentation", "html", "spreadsheet", "word", "oldWord", "text", "other"};
+      "image",        "pdf",  "audio",       "video", "calendar", "email", "zip",  "archive",
+      "presentation", "html", "spreadsheet", "word",  "oldWord",  "text",  "other"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -139,10 +162,10 @@ std::string effectiveMimeType(std::string_view attachmentType, std::string_view 
   if (!isPlaceholder(attachmentType)) return std::string(attachmentType);
   if (!isPlaceholder(responseType)) return std::string(responseType);
   static constexpr std::pair<std::string_view, std::string_view> kByExtension[] = {
-      {"pdf", "application/pdf"}, {"png", "image/png"},      {"jpg", "image/jpeg"},
-      {"jpeg", "image/jpeg"},     {"gif", "image/gif"},      {"webp", "image/webp"},
-      {"svg", "image/svg+xml"},   {"txt", "text/plain"},     {"md", "text/plain"},
-      {"log", "text/plain"},      {"html", "text/html"},     {"htm", "text/html"}};
+      {"pdf", "application/pdf"}, {"png", "image/png"},  {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},     {"gif", "image/gif"},  {"webp", "image/webp"},
+      {"svg", "image/svg+xml"},   {"txt", "text/plain"}, {"md", "text/plain"},
+      {"log", "text/plain"},      {"html", "text/html"}, {"htm", "text/html"}};
   const std::string ext = extensionOf(filename);
   for (const auto& [e, type] : kByExtension) {
     if (ext == e) return std::string(type);
@@ -159,10 +182,12 @@ ViewerChoice viewerVariant(std::string_view mimeType, std::string_view filename)
   if (is(Kind::Audio)) return {"audio", "", ""};
   if (is(Kind::Video)) return {"video", "", ""};
   if (is(Kind::Calendar)) {
-    return {"calendar", "", "Kon dit kalenderbestand niet lezen. Open in een nieuw tabblad of download."};
+    return {"calendar", "",
+            "Kon dit kalenderbestand niet lezen. Open in een nieuw tabblad of download."};
   }
   if (is(Kind::Email)) {
-    return {"email", "", "Kon dit e-mailbestand niet lezen. Open in een nieuw tabblad of download."};
+    return {"email", "",
+            "Kon dit e-mailbestand niet lezen. Open in een nieuw tabblad of download."};
   }
   if (is(Kind::Zip)) {
     return {"zip", "",
@@ -201,11 +226,13 @@ ViewerChoice viewerVariant(std::string_view mimeType, std::string_view filename)
   }
   if (in(ext, {"ppt", "pptx"}) || presentationType) {
     return {"fallback",
-            "Presentatie: open in een nieuw tabblad om te bekijken met PowerPoint of download.", ""};
+            "Presentatie: open in een nieuw tabblad om te bekijken met PowerPoint of download.",
+            ""};
   }
-  return {"fallback",
-          "Geen ingebouwde preview voor dit type. Open in een nieuw tabblad of download het bestand.",
-          ""};
+  return {
+      "fallback",
+      "Geen ingebouwde preview voor dit type. Open in een nieuw tabblad of download het bestand.",
+      ""};
 }
 
 std::string sizeText(std::int64_t bytes) {
@@ -216,10 +243,14 @@ std::string sizeText(std::int64_t bytes) {
 
 std::string openFailureText(int status) {
   switch (status) {
-    case 404: return "Bijlage niet gevonden. Vernieuw de mail of probeer opnieuw.";
-    case 503: return "Outlook is even druk — probeer de bijlage zo opnieuw.";
-    case 502: return "Bijlage kon niet worden opgehaald bij je mailprovider.";
-    default: return "Bijlage openen mislukt (" + std::to_string(status) + ").";
+    case 404:
+      return "Bijlage niet gevonden. Vernieuw de mail of probeer opnieuw.";
+    case 503:
+      return "Outlook is even druk — probeer de bijlage zo opnieuw.";
+    case 502:
+      return "Bijlage kon niet worden opgehaald bij je mailprovider.";
+    default:
+      return "Bijlage openen mislukt (" + std::to_string(status) + ").";
   }
 }
 

@@ -96,9 +96,9 @@ class Reader {
     const auto disposition = detail::readStructured(field(header, "content-disposition"));
     std::string filename = disposition.param("filename");
     if (filename.empty()) filename = type.param("name");
-    const bool attachment = !filename.empty() && (disposition.value.find("attachment") !=
-                                                      std::string::npos ||
-                                                  !mimeType.starts_with("text/"));
+    const bool attachment =
+        !filename.empty() && (disposition.value.find("attachment") != std::string::npos ||
+                              !mimeType.starts_with("text/"));
     if (attachment) {
       message.attachments.push_back({std::move(filename), validUtf8(mimeType), body.size()});
     } else if (mimeType == "text/html" && !message.html) {

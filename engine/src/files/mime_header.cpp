@@ -26,8 +26,7 @@ int hexValue(char c) {
 std::string percentDecoded(std::string_view s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 &&
-        hexValue(s[i + 2]) >= 0) {
+    if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
       out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
       i += 2;
     } else {
@@ -116,7 +115,8 @@ Structured readStructured(std::string_view raw) {
       i = raw.find(';', j);
     } else {
       i = raw.find(';', j);
-      value = std::string(text::trim(raw.substr(j, i == std::string_view::npos ? raw.npos : i - j)));
+      value =
+          std::string(text::trim(raw.substr(j, i == std::string_view::npos ? raw.npos : i - j)));
     }
     if (!name.empty() && !out.params.contains(name)) out.params.emplace(name, std::move(value));
   }

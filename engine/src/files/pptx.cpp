@@ -19,15 +19,15 @@ std::optional<std::string> slideNumber(std::string_view name) {
   static constexpr std::string_view kSuffix = ".xml";
   if (name.size() <= kPrefix.size() + kSuffix.size()) return std::nullopt;
   const auto lowerEq = [](std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return (x >= 'A' && x <= 'Z' ? x + 32 : x) == y;
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return (x >= 'A' && x <= 'Z' ? x + 32 : x) == y; });
   };
   if (!lowerEq(name.substr(0, kPrefix.size()), kPrefix) ||
       !lowerEq(name.substr(name.size() - kSuffix.size()), kSuffix)) {
     return std::nullopt;
   }
-  std::string_view digits = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  std::string_view digits =
+      name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
   if (!std::all_of(digits.begin(), digits.end(), isDigit)) return std::nullopt;
   while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
   return std::string(digits);

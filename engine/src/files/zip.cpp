@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include "file_errors.hpp"
 #include "tarvel/files/charset.hpp"
 #include "tarvel/files/limits.hpp"
-#include "file_errors.hpp"
 
 namespace tarvel::files {
 namespace {

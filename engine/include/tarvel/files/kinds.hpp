@@ -8,8 +8,21 @@
 namespace tarvel::files {
 
 enum class Kind {
-  Image, Pdf, Audio, Video, Calendar, Email, Zip, Archive, Presentation, Html, Spreadsheet, Word,
-  OldWord, Text, Other
+  Image,
+  Pdf,
+  Audio,
+  Video,
+  Calendar,
+  Email,
+  Zip,
+  Archive,
+  Presentation,
+  Html,
+  Spreadsheet,
+  Word,
+  OldWord,
+  Text,
+  Other
 };
 
 std::string_view kindName(Kind kind);

@@ -13,7 +13,7 @@ namespace tarvel::files {
 
 struct EmlAttachment {
   std::string filename;
-  std::string mimeType;   // without parameters, lower case
+  std::string mimeType;    // without parameters, lower case
   std::uint64_t size = 0;  // of the encoded body, as the file holds it
 };
 

@@ -38,8 +38,8 @@ Result<ZipArchive> readZip(ByteView file);
 Result<ByteView> entryData(ByteView file, const ZipEntry& entry);
 
 // The bytes of one entry of `file`. `budget` is what may still be inflated over every entry the
-// caller extracts and shrinks by what this one gave. Errors: entryData's, unsupported_method "Niet-ondersteunde compressie
-// (methode {n})", and inflateRaw's.
+// caller extracts and shrinks by what this one gave. Errors: entryData's, unsupported_method
+// "Niet-ondersteunde compressie (methode {n})", and inflateRaw's.
 Result<std::string> extractEntry(ByteView file, const ZipEntry& entry, std::size_t& budget);
 
 }  // namespace tarvel::files

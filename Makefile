@@ -5,12 +5,13 @@ MAKEFLAGS += --no-print-directory
 
 JOBS ?= $(shell nproc)
 
-.PHONY: help deps wasm web native build run test bench clean
+.PHONY: help deps wasm web native build run test bench fuzz clean
 
 help:
 	@echo "make run    build everything and start Tarvel (local service + desktop window)"
 	@echo "make test   build everything and run every test suite"
 	@echo "make bench  print the benchmark figures"
+	@echo "make fuzz   run the engine's fuzz targets for a bounded time each (FUZZ_SECONDS)"
 
 deps:
 	@scripts/deps.sh
@@ -38,6 +39,10 @@ test: build
 bench: web
 	@JOBS=$(JOBS) scripts/build-native.sh --bench
 	@scripts/bench.sh
+
+# The libFuzzer targets (clang), each for FUZZ_SECONDS; not part of `make test`.
+fuzz:
+	@JOBS=$(JOBS) scripts/fuzz.sh
 
 clean:
 	rm -rf build web/dist web/dist-desktop web/generated

@@ -24,5 +24,6 @@ void registerInboxFunctions(Registry& registry);
 void registerListFunctions(Registry& registry);
 void registerShortcutFunctions(Registry& registry);
 void registerSearchFunctions(Registry& registry);
+void registerFileFunctions(Registry& registry);
 
 }  // namespace tarvel::bridge::detail

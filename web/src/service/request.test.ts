@@ -115,7 +115,9 @@ describe("serviceBaseUrl", () => {
     const global = globalThis as { window?: unknown };
     global.window = { __TARVEL_HOST__: host };
     try {
-      expect(serviceBaseUrl()).toBe(expected ?? normaliseServiceBaseUrl(import.meta.env.VITE_TARVEL_SERVICE_URL));
+      expect(serviceBaseUrl()).toBe(
+        expected ?? normaliseServiceBaseUrl(import.meta.env.VITE_TARVEL_SERVICE_URL),
+      );
     } finally {
       delete global.window;
     }

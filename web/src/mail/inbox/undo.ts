@@ -2,10 +2,28 @@
 // automatic reminders that the move cancelled come back as they were. A failure reaches the
 // caller, which keeps the entry and says so.
 
-import { call, type Reminder } from "../../engine";
+import { call, inboxRules, type Reminder } from "../../engine";
 import { ThreadService } from "../services";
 import { reminderRepo } from "../stores/reminders";
 import { liftHold } from "./removalHold";
+import { errorMessage } from "./runThreadAction";
+
+const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/** A move back, asked again while Outlook says it is busy, as the action itself was. */
+async function retriedWhileBusy(move: () => Promise<void>): Promise<void> {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      await move();
+      return;
+    } catch (error) {
+      const text = errorMessage(error).trim();
+      const busy = call("inbox.throttleMessage", { text }) !== null;
+      if (!busy || attempt + 1 >= inboxRules.maxAttempts) throw error;
+      await pause(call("inbox.retryDelay", { error: text, failed: attempt }));
+    }
+  }
+}
 
 const MOVES = {
   restore: (id: string) => ThreadService.restoreToInbox(id),
@@ -40,7 +58,7 @@ export async function moveBack(
 ): Promise<void> {
   liftHold([threadId]);
   for (const move of call("inbox.undoPlan", { from: fromFolder })) {
-    await MOVES[move](threadId);
+    await retriedWhileBusy(() => MOVES[move](threadId));
   }
   bringBackReminders(reminders);
 }

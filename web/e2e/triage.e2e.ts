@@ -77,6 +77,11 @@ describe("triage", () => {
     const [first, second, third] = before;
     expect(third).toBeDefined();
 
+    let archivedOk = 0;
+    page.on("response", (response) => {
+      const path = new URL(response.url()).pathname;
+      if (/\/mail\/threads\/[^/]+\/archive$/.test(path) && response.status() === 200) archivedOk++;
+    });
     await list(page).locator("li[data-thread-id]").first().getByRole("button").click();
     await page.keyboard.press("e");
     await page.keyboard.press("e");
@@ -90,6 +95,7 @@ describe("triage", () => {
     // Each archive reports its success (after any throttled retries) before Z can undo it.
     const done = page.getByText("Gearchiveerd — Z om ongedaan te maken");
     await expect.poll(() => done.count(), { timeout: 30_000 }).toBeGreaterThanOrEqual(1);
+    await expect.poll(() => archivedOk, { timeout: 30_000 }).toBe(3);
     await expect
       .poll(async () => (await folderIds(user.token, connectionId, "archive")).length, {
         timeout: 30_000,
@@ -106,24 +112,38 @@ describe("triage", () => {
     await expect
       .poll(() => page.getByText(/^Ondaan: .* gearchiveerd$/).count(), { timeout: 30_000 })
       .toBe(2);
-    await expect.poll(() => rowIds(page), { timeout: 30_000 }).toContain(second);
-    expect(await rowIds(page)).toContain(third);
+    // Z undoes the newest undo entry, and an entry is added when its archive succeeds: with
+    // throttled answers the archives may finish in another order than the keys were pressed, so
+    // the test asks which two came back rather than assuming.
+    const archived = [first, second, third] as string[];
+    const returned = async () => {
+      const ids = await rowIds(page);
+      return archived.filter((id) => ids.includes(id));
+    };
+    await expect.poll(returned, { timeout: 30_000 }).toHaveLength(2);
+    const back = await returned();
+    const stayed = archived.find((id) => !back.includes(id)) ?? "";
 
     await page.reload();
     await page.waitForSelector('html[data-engine="ready"]');
     await list(page).locator("li[data-thread-id]").first().waitFor({ timeout: 30_000 });
-    const shown = await rowIds(page);
-    expect(shown).toContain(second);
-    expect(shown).toContain(third);
-    expect(shown).not.toContain(first);
+    // The stored cache may show the list as it was a second ago; the refetch brings the truth.
+    await expect
+      .poll(
+        async () => {
+          const shown = await rowIds(page);
+          return back.every((id) => shown.includes(id)) && !shown.includes(stayed);
+        },
+        { timeout: 30_000 },
+      )
+      .toBe(true);
 
     const inboxAtService = await folderIds(user.token, connectionId, "inbox");
     const archiveAtService = await folderIds(user.token, connectionId, "archive");
-    expect(inboxAtService).toEqual(expect.arrayContaining([second, third]));
-    expect(inboxAtService).not.toContain(first);
-    expect(archiveAtService).toContain(first);
-    expect(archiveAtService).not.toContain(second);
-    expect(archiveAtService).not.toContain(third);
+    expect(inboxAtService).toEqual(expect.arrayContaining(back));
+    expect(inboxAtService).not.toContain(stayed);
+    expect(archiveAtService).toContain(stayed);
+    for (const id of back) expect(archiveAtService).not.toContain(id);
     await saveScreenshot(page, "triage-after-reload");
 
     // The switch was felt, and each thread was archived once in the end, whatever was refused.

@@ -20,6 +20,7 @@ void registerLabelFunctions(Registry& registry);
 void registerReminderFunctions(Registry& registry);
 void registerDraftFunctions(Registry& registry);
 void registerReadingFunctions(Registry& registry);
+void registerComposeFunctions(Registry& registry);
 void registerInboxFunctions(Registry& registry);
 void registerListFunctions(Registry& registry);
 void registerShortcutFunctions(Registry& registry);

@@ -16,6 +16,7 @@ export type { TriageContext } from "./inbox/context";
 export { inboxStore, type SavedSearch, type UndoEntry, useInbox } from "./inbox/inboxStore";
 export { dropOnLabel, labelFromMenu, THREAD_DRAG_TYPE } from "./inbox/labels";
 export { useTriage } from "./inbox/useTriage";
+export { ThreadList } from "./list/ThreadList";
 export type { MailProvider, OutgoingMail, SendOptions } from "./provider";
 export {
   prefetchThread,
@@ -38,5 +39,4 @@ export { draftRepo, useDrafts } from "./stores/drafts";
 export { labelsStore, useLabels } from "./stores/labels";
 export { useCategories, useCreateLabel } from "./stores/labelSync";
 export { hydrateRemindersFromServer, reminderRepo, useReminders } from "./stores/reminders";
-export { ThreadList } from "./ThreadList";
 export * from "./types";

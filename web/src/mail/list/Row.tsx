@@ -53,6 +53,8 @@ export interface RowProps {
   selected: boolean;
   removing: boolean;
   style: CSSProperties;
+  /** Place among all rows, for assistive technology: only a window of them is drawn. */
+  position: { at: number; of: number };
   onOpen: (id: string, event: { ctrl: boolean; shift: boolean }) => void;
   onPrefetch: (thread: Thread) => void;
 }
@@ -63,6 +65,7 @@ export const Row = memo(function Row({
   selected,
   removing,
   style,
+  position,
   onOpen,
   onPrefetch,
 }: RowProps) {
@@ -77,6 +80,8 @@ export const Row = memo(function Row({
     <li
       className="list-row"
       style={style}
+      aria-posinset={position.at}
+      aria-setsize={position.of}
       data-thread-id={row.id}
       data-unread={row.unread || undefined}
       data-bulk={row.indicator === "selected" || undefined}

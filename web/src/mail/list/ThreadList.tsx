@@ -70,6 +70,7 @@ export function ThreadList(props: ThreadListProps) {
     () => entries.flatMap((e) => (e.kind === "row" ? [e.id] : [])),
     [entries],
   );
+  const positionOf = useMemo(() => new Map(shownIds.map((id, i) => [id, i + 1])), [shownIds]);
   const drawable = useMemo(() => [...model.bundle, ...model.ids], [model.bundle, model.ids]);
   const rowOf = useRows(view, drawable, model.threads);
   const ctx = useListContext(props, shownIds, [...model.ids, ...model.bundle]);
@@ -140,6 +141,7 @@ export function ThreadList(props: ThreadListProps) {
         selected={entry.id === selectedThreadId}
         removing={removing.includes(entry.id)}
         style={style}
+        position={{ at: positionOf.get(entry.id) ?? 0, of: shownIds.length }}
         onOpen={onOpen}
         onPrefetch={onPrefetch}
       />

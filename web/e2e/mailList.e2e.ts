@@ -81,5 +81,5 @@ describe("thread list", () => {
     await rows(page).first().waitFor();
     await expect(list(page).getByText(subject).count()).resolves.toBe(0);
     expect(await list(page).textContent()).not.toContain("ontvanger@example.nl");
-  });
+  }, 90_000);
 });

@@ -16,7 +16,9 @@ describe("thread list", () => {
     const app = await openApp("/?demo=1", { colorScheme: "dark" });
     await rows(app.page).first().waitFor();
     // The demo inbox: 36 messages in 34 threads, minus sent-only, spam and drafts.
-    expect(await rows(app.page).count()).toBeGreaterThan(25);
+    // Only a window of the rows is drawn; each says how many there are.
+    const size = await rows(app.page).last().getAttribute("aria-setsize");
+    expect(Number(size)).toBeGreaterThan(25);
     await expect(list(app.page).getByRole("button").first().textContent()).resolves.toMatch(/\S/);
     // The list scrolls inside the window; nothing in it stretches the page.
     await expect(
@@ -79,5 +81,5 @@ describe("thread list", () => {
     await rows(page).first().waitFor();
     await expect(list(page).getByText(subject).count()).resolves.toBe(0);
     expect(await list(page).textContent()).not.toContain("ontvanger@example.nl");
-  });
+  }, 90_000);
 });

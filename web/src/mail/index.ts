@@ -14,8 +14,10 @@ export { ThreadActionBar } from "./inbox/ActionBar";
 export { performThreadAction, togglePin, undoLast } from "./inbox/actions";
 export type { TriageContext } from "./inbox/context";
 export { inboxStore, type SavedSearch, type UndoEntry, useInbox } from "./inbox/inboxStore";
-export { dropOnLabel, labelFromMenu, THREAD_DRAG_TYPE } from "./inbox/labels";
+export { draggedThreadIds, dropOnLabel, labelFromMenu, THREAD_DRAG_TYPE } from "./inbox/labels";
 export { useTriage } from "./inbox/useTriage";
+export { ThreadList } from "./list/ThreadList";
+export { useSidebarCounts } from "./list/useSidebarCounts";
 export type { MailProvider, OutgoingMail, SendOptions } from "./provider";
 export {
   prefetchThread,
@@ -27,7 +29,7 @@ export {
 } from "./queries/hooks";
 export { useOutlookFolderTree } from "./queries/warmUp";
 export { SearchPane } from "./search/SearchPane";
-export { currentSearchQuery } from "./search/searchStore";
+export { currentSearchQuery, useSearchStore } from "./search/searchStore";
 export { MailService, ThreadService } from "./services";
 export {
   deleteDraftAttachments,
@@ -38,5 +40,4 @@ export { draftRepo, useDrafts } from "./stores/drafts";
 export { labelsStore, useLabels } from "./stores/labels";
 export { useCategories, useCreateLabel } from "./stores/labelSync";
 export { hydrateRemindersFromServer, reminderRepo, useReminders } from "./stores/reminders";
-export { ThreadList } from "./ThreadList";
 export * from "./types";

@@ -15,6 +15,7 @@ import {
   useThreadMails,
 } from "../mail";
 import { useSettings } from "../settings";
+import { registerActions, shortcutManager } from "../shortcuts";
 import { ChevronIcon, LockIcon, PaperclipIcon } from "./icons";
 import { MessageFrame } from "./MessageFrame";
 import { inlineLookingAll } from "./render/inlineLooking";
@@ -190,14 +191,15 @@ function MessageStack({
   // N and Shift+N open the next / previous collapsed message while a stack is shown.
   useEffect(() => {
     if (!stacked) return;
-    const onKey = (event: KeyboardEvent) => {
-      const target = event.target as HTMLElement | null;
-      if (event.ctrlKey || event.metaKey || event.altKey || event.key.toLowerCase() !== "n") return;
-      if (target?.closest("input, textarea, select, [contenteditable='true']")) return;
-      stepRef.current(event.shiftKey ? "previous" : "next");
+    const popScope = shortcutManager.pushScope("mail-content");
+    const unregister = registerActions({
+      "mail.next-message": () => stepRef.current("next"),
+      "mail.prev-message": () => stepRef.current("previous"),
+    });
+    return () => {
+      unregister();
+      popScope();
     };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
   }, [stacked]);
 
   if (messages.length === 0) return <p className="reading__empty">{t("reading.noMessages")}</p>;

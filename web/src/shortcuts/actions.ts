@@ -48,6 +48,7 @@ const ROWS: readonly Row[] = [
   ["mail.pin", "inbox", "inbox", ["p"]],
   ["mail.bulk-toggle", "inbox", "inbox", ["x"]],
   ["mail.trash", "inbox", "inbox", ["#", "Shift+3"]],
+  ["mail.spam", "inbox", "inbox", ["!"]],
   ["mail.bulk-delete", "inbox", "inbox", ["Delete", "Backspace"], "unlisted"],
   ["mail.select-all", "inbox", "inbox", ["Meta+a", "Ctrl+a"], "unlisted"],
   ["mail.next-message", "mail-content", "thread", ["n"]],

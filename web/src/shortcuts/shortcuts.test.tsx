@@ -183,7 +183,7 @@ describe("the overview", () => {
     const root = render(<ShortcutOverview />);
     const dialog = root.querySelector("[role=dialog]")!;
     expect(dialog.querySelector(".shortcut-overview__count")?.textContent).toBe(
-      "37 commando's • 1 aangepast • pas bindings aan onder Instellingen → Sneltoetsen",
+      "38 commando's • 1 aangepast • pas bindings aan onder Instellingen → Sneltoetsen",
     );
     const search = dialog.querySelector("input")!;
     expect(document.activeElement).toBe(search);

@@ -7,6 +7,7 @@ import { AddMailbox } from "../../onboarding";
 import { ReadingPane } from "../../reading";
 import { RoadmapWindow } from "../../roadmap";
 import { SettingsScreen } from "../../settings";
+import { ShortcutOverview } from "../../shortcuts";
 import { useDocumentTitle } from "../navigation/documentTitle";
 import { useSelectionFollowsMailbox } from "../navigation/selectionFollowsMailbox";
 import { useUiStore, type View } from "../navigation/UiStore";
@@ -15,12 +16,13 @@ import { useMailboxAccent } from "./mailboxAccent";
 import { OfflineNotice } from "./OfflineNotice";
 import { Placeholder } from "./Placeholder";
 import { Sidebar } from "./Sidebar";
+import { useShellShortcuts } from "./useShellShortcuts";
 
 function MailLayout({ view }: { view: View }) {
-  const t = useT();
   const thread = useUiStore((s) => s.selectedThreadId);
   const selectThread = useUiStore((s) => s.selectThread);
   const browseFolder = useUiStore((s) => s.outlookBrowseListFolder);
+  const subfolder = useUiStore((s) => s.outlookInboxSubfolderId);
   const label = useUiStore((s) => s.activeLabel);
   const folder = call("mail.folderForView", { view, browseFolder });
   return (
@@ -35,10 +37,10 @@ function MailLayout({ view }: { view: View }) {
         <ThreadList
           view={view}
           folder={folder}
+          browseFolder={browseFolder}
+          subfolderId={subfolder}
           selectedThreadId={thread}
           onSelect={selectThread}
-          emptyTitle={t("shell.threads.emptyTitle")}
-          emptyText={t("shell.threads.emptyText")}
         />
       </SearchPane>
       <div className="shell__reading">
@@ -90,6 +92,8 @@ function MainArea({ view }: { view: View }) {
 export function Shell() {
   const t = useT();
   const view = useUiStore((s) => s.activeView);
+  const browseFolder = useUiStore((s) => s.outlookBrowseListFolder);
+  useShellShortcuts(view, call("mail.folderForView", { view, browseFolder }));
   useAddressSync();
   useSelectionFollowsMailbox();
   useDocumentTitle();
@@ -113,6 +117,7 @@ export function Shell() {
           </main>
         </>
       )}
+      <ShortcutOverview />
       <RoadmapWindow />
       <OfflineNotice />
     </div>

@@ -1,11 +1,14 @@
 // @vitest-environment jsdom
 
-import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 
 import { initEngineForTests } from "../../engine/testing";
 import { resetLocaleForTest, setLocale } from "../../i18n";
+import { labelsStore } from "../../mail";
+import { resetLabelsStoreForTest } from "../../mail/stores/labels";
 import { resetSettingsStoreForTest } from "../../settings/SettingsStore";
-import { cleanup, inAct, render } from "../../ui/renderForTest";
+import { advance, cleanup, click, inAct, render } from "../../ui/renderForTest";
 import { Sidebar } from "./Sidebar";
 
 beforeAll(initEngineForTests);
@@ -16,7 +19,15 @@ afterEach(() => {
   localStorage.clear();
   resetSettingsStoreForTest();
   resetLocaleForTest();
+  resetLabelsStoreForTest();
 });
+
+const sidebar = () =>
+  render(
+    <QueryClientProvider client={new QueryClient()}>
+      <Sidebar />
+    </QueryClientProvider>,
+  );
 
 function button(view: HTMLElement, text: string): HTMLButtonElement | undefined {
   return [...view.querySelectorAll("button")].find((b) => b.textContent === text);
@@ -24,7 +35,7 @@ function button(view: HTMLElement, text: string): HTMLButtonElement | undefined 
 
 describe("Sidebar", () => {
   it("switches its texts and tooltips with the language", () => {
-    const view = render(<Sidebar />);
+    const view = sidebar();
     expect(button(view, "Mijn reminders")?.title).toBe(
       "Mails die je met een reminder laat terugkomen",
     );
@@ -35,5 +46,29 @@ describe("Sidebar", () => {
     expect(button(view, "Trash")?.title).toBe("Deleted mail");
     expect(button(view, "roadmap")?.title).toBe("What is still missing? View and pick features");
     expect(view.querySelector("nav")?.getAttribute("aria-label")).toBe("Navigation");
+  });
+
+  it("shows the label tree with every prefix, and deletes a node only at the second click", () => {
+    vi.useFakeTimers();
+    labelsStore().getState().addLabel("werk/a/b");
+    labelsStore().getState().addLabel("werk");
+    const view = sidebar();
+    click(button(view, "▸ Labels") ?? null);
+    const names = [...view.querySelectorAll(".label-row__text")].map((n) => n.textContent);
+    expect(names).toEqual(["werk", "a", "b"]);
+
+    const remove = () =>
+      view.querySelectorAll<HTMLButtonElement>(".label-row__action[title='Verwijderen']")[0];
+    click(remove() ?? null);
+    const armed = view.querySelector<HTMLButtonElement>(".label-row__action[data-armed]");
+    expect(armed?.textContent).toBe("Zeker?  (2 sub)");
+    expect(armed?.title).toBe('Klik nogmaals — verwijdert "werk" en 2 sub-labels');
+    // Disarmed after 4 seconds: the next click arms again instead of deleting.
+    advance(4_000);
+    click(remove() ?? null);
+    expect(labelsStore().getState().labels).toHaveLength(2);
+    click(view.querySelector(".label-row__action[data-armed]"));
+    expect(labelsStore().getState().labels).toEqual([]);
+    vi.useRealTimers();
   });
 });

@@ -2,6 +2,7 @@
 
 import { useEffect } from "react";
 
+import { useSidebarCounts } from "../../mail";
 import { useSettings } from "../../settings/SettingsStore";
 
 export const APP_TITLE = "Tarvel";
@@ -10,14 +11,9 @@ export function documentTitle(unreadBadge: boolean, unread: number): string {
   return unreadBadge && unread > 0 ? `(${unread}) ${APP_TITLE}` : APP_TITLE;
 }
 
-/** Unread inbox threads: none while no inbox is loaded. */
-function useUnreadInboxCount(): number {
-  return 0;
-}
-
 export function useDocumentTitle(): void {
   const badge = useSettings((s) => s.notifications.unreadBadge);
-  const unread = useUnreadInboxCount();
+  const unread = useSidebarCounts().inbox;
   const title = documentTitle(badge, unread);
   useEffect(() => {
     document.title = title;

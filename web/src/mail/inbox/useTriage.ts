@@ -2,10 +2,9 @@
 // at the moment an action runs, so a key pressed right after another sees the new selection.
 
 import { useQueryClient } from "@tanstack/react-query";
-import { useEffect, useLayoutEffect, useMemo, useRef } from "react";
+import { useLayoutEffect, useMemo, useRef } from "react";
 
 import type { TriageContext } from "./context";
-import { handleTriageKey } from "./keys";
 import { listedThreads } from "./lists";
 
 export interface TriageProps {
@@ -41,15 +40,4 @@ export function useTriage(props: TriageProps): TriageContext {
     }),
     [client],
   );
-}
-
-/** While mounted, the triage keys act on the context. */
-export function useTriageKeys(ctx: TriageContext): void {
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      handleTriageKey(event, ctx);
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [ctx]);
 }

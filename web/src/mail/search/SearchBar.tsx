@@ -16,11 +16,6 @@ export interface SearchBarProps {
   onClearLabel: () => void;
 }
 
-function isTextTarget(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  return target.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(target.tagName);
-}
-
 function RecentPanel({ onPick }: { onPick: (text: string) => void }) {
   const t = useT();
   const recent = useSearchStore((s) => s.recent);
@@ -79,17 +74,6 @@ export function SearchBar({ label, onClearLabel }: SearchBarProps) {
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   useEffect(() => store().loadRecent(), [store]);
-
-  // "/" anywhere outside a text field goes to the search field.
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "/" || e.ctrlKey || e.metaKey || e.altKey || isTextTarget(e.target)) return;
-      e.preventDefault();
-      field.current?.focus();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
 
   const trimmed = query.trim();
   const offered = call("search.translate", { text: query });

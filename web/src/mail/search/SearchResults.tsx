@@ -9,7 +9,7 @@ import { useT } from "../../i18n";
 import { useMailboxContext } from "../mailbox";
 import { prefetchThread } from "../queries/hooks";
 import { accountScope } from "../queries/keys";
-import { ThreadRow } from "../ThreadList";
+import { ThreadRow } from "../ThreadRow";
 import { useProviderActions } from "./providerActions";
 import { ProviderButtons, RefineBar } from "./RefineBar";
 import { useSearchStore } from "./searchStore";

@@ -1,0 +1,220 @@
+// The list of a view as the engine builds it: the lists the view reads (main, extras, reminder
+// targets loaded one by one), the reminders, pins and toggles go in; the rows in order, the
+// newsletter bundle and the groups come out. Threads stay here; the engine answers ids.
+
+import {
+  type InfiniteData,
+  keepPreviousData,
+  useInfiniteQuery,
+  useQueries,
+} from "@tanstack/react-query";
+import { useMemo } from "react";
+
+import { call, type ListGroup, type ListThread } from "../../engine";
+import { useSettings } from "../../settings";
+import { useInbox } from "../inbox/inboxStore";
+import { useLeaving } from "../inbox/leaving";
+import { useMailboxContext } from "../mailbox";
+import { threadListQuery } from "../queries/hooks";
+import { accountScope, mailKeys } from "../queries/keys";
+import { loadThread } from "../queries/threadMails";
+import type { ThreadPage } from "../queries/threadPages";
+import { useReminders } from "../stores/reminders";
+import { type Thread, threadId } from "../types";
+
+type Extra = "archive" | "sent" | "trash" | "spam" | "drafts";
+const EXTRAS: readonly Extra[] = ["archive", "sent", "trash", "spam", "drafts"];
+
+export interface ListModel {
+  ids: string[];
+  bundle: string[];
+  groups: ListGroup[];
+  pending: boolean;
+  reminderScope: string;
+  threads: ReadonlyMap<string, Thread>;
+  hasNextPage: boolean;
+  fetchingNextPage: boolean;
+  fetchNextPage: () => void;
+  error: Error | null;
+  retry: () => void;
+}
+
+export interface ListParams {
+  view: string;
+  browseFolder: string;
+  subfolderId: string | null;
+}
+
+/** The moment the list is built for; read when an input changes, not at every drawing. */
+const clock = { now: () => Date.now() };
+
+const dataOf = <T>(results: { data?: T }[]) => results.map((r) => r.data);
+const targetsOf = (results: { data?: Thread; isPending: boolean }[]) => ({
+  loaded: results.flatMap((r) => (r.data ? [r.data] : [])),
+  pending: results.map((r) => r.isPending),
+});
+
+const threadsOf = (data: InfiniteData<ThreadPage> | undefined): Thread[] | undefined =>
+  data?.pages.flatMap((page) => page.threads);
+
+/** Only the fields the list rules read: the whole summaries cost three times as much. */
+export function listThread(thread: Thread): ListThread {
+  return {
+    id: thread.id,
+    accountId: thread.accountId,
+    lastActiveAt: thread.lastActiveAt,
+    ...(thread.latestStatus ? { latestStatus: thread.latestStatus } : {}),
+    ...(thread.latestLabels ? { latestLabels: thread.latestLabels } : {}),
+    hasAttachments: thread.hasAttachments === true,
+    ...(thread.searchSnippet ? { searchSnippet: thread.searchSnippet } : {}),
+  };
+}
+
+export function useListModel({ view, browseFolder, subfolderId }: ListParams): ListModel {
+  const context = useMailboxContext();
+  const plan = useMemo(
+    () =>
+      call("list.sources", {
+        view,
+        browseFolder,
+        ...(subfolderId ? { subfolderId } : {}),
+        providerSearches: false,
+      }),
+    [view, browseFolder, subfolderId],
+  );
+  const main = useInfiniteQuery({
+    ...threadListQuery(
+      {
+        folder: plan.mainFolder,
+        allLinked: plan.mainSpansLinked,
+        subfolder: plan.restrictToSubfolder ? subfolderId : null,
+      },
+      context,
+    ),
+    placeholderData: keepPreviousData,
+  });
+  const extras = useQueries({
+    queries: EXTRAS.map((folder) => ({
+      ...threadListQuery({ folder, allLinked: true }, context),
+      queryFn: async () => {
+        const first = await threadListQuery({ folder, allLinked: true }, context).queryFn({
+          pageParam: null,
+        });
+        const data: InfiniteData<ThreadPage> = { pages: [first], pageParams: [null] };
+        return data;
+      },
+      enabled: plan.extras.includes(folder),
+    })),
+    combine: dataOf,
+  });
+
+  const reminders = useReminders((s) => s.reminders);
+  const pinned = useInbox((s) => s.pinnedThreadIds);
+  const hideRead = useInbox((s) => s.hideRead);
+  const bundleNewsletters = useInbox((s) => s.bundleNewsletters);
+  const leaving = useLeaving((s) => s.ids);
+  const waitingSortByUrgency = useSettings((s) => s.reminders.waitingSortByUrgency);
+  const storedScope = useSettings((s) => s.reminders.mailboxScope);
+
+  const mainData = main.data;
+
+  // Reminder targets in no list are loaded one by one.
+  const reminderView = view === "reminders" || view === "reminders-waiting";
+  const extraLists = useMemo(
+    () =>
+      extras.map((data, i) =>
+        plan.extras.includes(EXTRAS[i] ?? "archive") ? threadsOf(data) : undefined,
+      ),
+    [extras, plan.extras],
+  );
+  const known = useMemo(() => {
+    const map = new Map<string, Thread>();
+    for (const list of [threadsOf(mainData), ...extraLists]) {
+      for (const thread of list ?? []) if (!map.has(thread.id)) map.set(thread.id, thread);
+    }
+    return map;
+  }, [mainData, extraLists]);
+  const missing = useMemo(() => {
+    if (!reminderView) return [];
+    const ids = new Set<string>();
+    for (const r of reminders) {
+      const active = r.state === "pending" || r.state === "returned";
+      if (r.targetType === "thread" && active && !known.has(r.targetId)) ids.add(r.targetId);
+    }
+    return [...ids];
+  }, [reminderView, reminders, known]);
+  const scope = accountScope(context);
+  const targets = useQueries({
+    queries: missing.map((id) => ({
+      queryKey: mailKeys.thread(id, scope),
+      queryFn: () => loadThread(id),
+      staleTime: 60_000,
+      retry: 1,
+    })),
+    combine: targetsOf,
+  });
+  const { loaded } = targets;
+  const loadingTargetIds = useMemo(
+    () => missing.filter((_, i) => targets.pending[i]).map(threadId),
+    [missing, targets.pending],
+  );
+
+  const built = useMemo(() => {
+    const asList = (threads: Thread[] | undefined) =>
+      (threads ?? []).filter((t) => !leaving.has(t.id)).map(listThread);
+    const mainThreads = threadsOf(mainData);
+    const lists = {
+      main: mainThreads ? asList(mainThreads) : null,
+      ...Object.fromEntries(EXTRAS.map((folder, i) => [folder, asList(extraLists[i])])),
+      loaded: asList(loaded),
+    };
+    return call("list.build", {
+      view,
+      lists,
+      reminders,
+      pinnedThreadIds: pinned.map(threadId),
+      accounts: context.accounts,
+      activeAccountId: context.activeAccountId,
+      hideRead,
+      bundleNewsletters,
+      reminderMailboxScope: storedScope,
+      waitingSortByUrgency,
+      loadingTargetIds,
+      now: clock.now(),
+    });
+  }, [
+    view,
+    mainData,
+    extraLists,
+    loaded,
+    leaving,
+    reminders,
+    pinned,
+    hideRead,
+    bundleNewsletters,
+    storedScope,
+    waitingSortByUrgency,
+    context,
+    loadingTargetIds,
+  ]);
+
+  const threads = useMemo(() => {
+    const map = new Map(known);
+    for (const thread of loaded) if (!map.has(thread.id)) map.set(thread.id, thread);
+    return map;
+  }, [known, loaded]);
+
+  return {
+    ids: built.ids,
+    bundle: built.bundle,
+    groups: built.groups,
+    pending: built.pending || main.isPending,
+    reminderScope: built.reminderScope,
+    threads,
+    hasNextPage: main.hasNextPage,
+    fetchingNextPage: main.isFetchingNextPage,
+    fetchNextPage: () => void main.fetchNextPage(),
+    error: main.error,
+    retry: () => void main.refetch(),
+  };
+}

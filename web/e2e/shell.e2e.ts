@@ -31,7 +31,8 @@ describe("application shell", () => {
     const app = await openApp("/");
     await app.page.getByRole("button", { name: "Demo bekijken" }).click();
     await app.page.getByRole("navigation", { name: "Navigatie" }).waitFor();
-    await expect(app.page.title()).resolves.toBe("Tarvel");
+    // The demo inbox holds unread mail, so the title carries the count.
+    await expect.poll(() => app.page.title()).toMatch(/^\(\d+\) Tarvel$/);
     await saveScreenshot(app.page, "shell-demo");
   });
 
@@ -47,7 +48,7 @@ describe("application shell", () => {
 
     await nav.getByRole("button", { name: "Inbox" }).click();
     await expect.poll(() => pathAndQuery(page.url())).toBe("/");
-    await nav.getByRole("button", { name: "Agenda" }).click();
+    await nav.getByRole("button", { name: "Agenda", exact: true }).click();
     await expect.poll(() => pathAndQuery(page.url())).toBe("/?view=agenda");
     await page.getByRole("region", { name: "Agenda" }).waitFor();
 

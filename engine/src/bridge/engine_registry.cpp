@@ -36,6 +36,7 @@ const Registry& engineRegistry() {
     detail::registerSearchFunctions(r);
     detail::registerFileFunctions(r);
     detail::registerComposeFunctions(r);
+    detail::registerSignatureFunctions(r);
     // Asked at run time, so that the answer covers every function including itself.
     r.add("engine.functions",
           {"every function's declared arguments and result, the constants and the named types; "

@@ -21,6 +21,7 @@ void registerReminderFunctions(Registry& registry);
 void registerDraftFunctions(Registry& registry);
 void registerReadingFunctions(Registry& registry);
 void registerComposeFunctions(Registry& registry);
+void registerSignatureFunctions(Registry& registry);
 void registerInboxFunctions(Registry& registry);
 void registerListFunctions(Registry& registry);
 void registerShortcutFunctions(Registry& registry);

@@ -185,10 +185,12 @@ bool hasClass(const Token& t, const std::string& klass) {
 
 void applyRule(Token& t, const Rule& rule) {
   auto decls = declarations(t.attribute("style") ? *t.attribute("style") : "");
-  for (const auto& [p, v] : rule.declarations) {
-    auto it = std::find_if(decls.begin(), decls.end(), [&](const auto& d) { return d.first == p; });
-    if (it != decls.end()) it->second = v;
-    else decls.emplace_back(p, v);
+  for (const auto& declaration : rule.declarations) {
+    const std::string& property = declaration.first;
+    auto it = std::find_if(decls.begin(), decls.end(),
+                           [&](const auto& d) { return d.first == property; });
+    if (it != decls.end()) it->second = declaration.second;
+    else decls.push_back(declaration);
   }
   std::string style;
   for (const auto& [p, v] : decls) style += p + ":" + v + ";";

@@ -2,6 +2,8 @@
 # Installs what the build and the tests need, only when something is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=lib/packages.sh
+source scripts/lib/packages.sh
 
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
@@ -12,22 +14,10 @@ packages=(
   emscripten
   chromium xvfb xauth webkit2gtk-driver
   minisign gnome-keyring dbus-x11
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-noto-color-emoji
 )
 
-installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '$NF == "installed" {print $1}' || true)
-missing=()
-for p in "${packages[@]}"; do
-  grep -qx "$p" <<<"$installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "[deps] installing: ${missing[*]}"
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo_cmd apt-get update -qq
-  $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+ensure_packages "${packages[@]}"
 
 # npm ci only when the lock file changed since the last install.
 if [ -f web/package-lock.json ]; then

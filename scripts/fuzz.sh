@@ -3,30 +3,19 @@
 # readers start from the seeds in engine/fuzz/corpus/<target>/ and from the real-world sets in
 # ../shared/corpora (or $TARVEL_CORPORA), which are read where they are and never copied here;
 # what the fuzzer finds new is kept in build/fuzz/corpus/.
-#   scripts/fuzz.sh              zip, mime, ics and bridge, FUZZ_SECONDS (default 60) each
+#   scripts/fuzz.sh              zip, mime, ics, signature and bridge, FUZZ_SECONDS (default 60) each
 #   scripts/fuzz.sh zip mime     only these
 # A crash stops the run with its input saved as build/fuzz/crash-<target>-*.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 targets=("$@")
-((${#targets[@]})) || targets=(zip mime ics bridge)
+((${#targets[@]})) || targets=(zip mime ics signature bridge)
 
 # clang with its fuzzing runtime, installed the way scripts/deps.sh installs packages.
-packages=(clang libclang-rt-dev zlib1g-dev ninja-build cmake nlohmann-json3-dev)
-installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '$NF == "installed" {print $1}' || true)
-missing=()
-for p in "${packages[@]}"; do
-  grep -qx "$p" <<<"$installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "[fuzz] installing: ${missing[*]}"
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo_cmd apt-get update -qq
-  $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+# shellcheck source=lib/packages.sh
+source scripts/lib/packages.sh
+ensure_packages clang libclang-rt-dev zlib1g-dev ninja-build cmake nlohmann-json3-dev
 
 dir=build/fuzz
 if [ ! -f "$dir/CMakeCache.txt" ]; then
@@ -46,6 +35,7 @@ for t in "${targets[@]}"; do
     zip) sets=(zip-go office-docx office-pptx office-xlsx-ods office-odf) ;;
     mime) sets=(mime-cpython mime-mime4j mime-flanker mime-rfc-examples mime-go) ;;
     ics) sets=(ics-icalendar ics-libical) ;;
+    signature) sets=(html-parsing-html5lib html-benign-email html-sanitizer-dompurify) ;;
     *) sets=() ;;
   esac
   seeds=()

@@ -35,6 +35,7 @@ const Registry& engineRegistry() {
     detail::registerShortcutFunctions(r);
     detail::registerSearchFunctions(r);
     detail::registerFileFunctions(r);
+    detail::registerAssistantFunctions(r);
     // Asked at run time, so that the answer covers every function including itself.
     r.add("engine.functions",
           {"every function's declared arguments and result, the constants and the named types; "

@@ -25,7 +25,8 @@ TEST(Polish, FixesDutchSentences) {
       {"het is klaar maar ik twijfel", "Het is klaar, maar ik twijfel."},
       {"de fotos van me bericht,dat klopt", "De foto’s van mijn bericht, dat klopt."},
       {"me auto is kapot", "Mijn auto is kapot."},
-      {"hij zei \"ja\" en 't is goed", "Hij zei \xE2\x80\x9Cja\xE2\x80\x9D en \xE2\x80\x98t is goed."},
+      {"hij zei \"ja\" en 't is goed",
+       "Hij zei \xE2\x80\x9Cja\xE2\x80\x9D en \xE2\x80\x98t is goed."},
       {"ik z morgen bellen", "Ik zal morgen bellen."},
       {"Bel me morgen.", "Bel me morgen."},
       {"eerste zin. tweede zin", "Eerste zin. Tweede zin."},
@@ -68,12 +69,13 @@ TEST(Polish, MailTextKeepsGreetingClosingAndForwardedPart) {
   const std::vector<Row> rows = {
       {"Hoi jan,\nDank voor je mail", "Hoi Jan,\n\nDank voor je mail."},
       {"hoi jan,\nkun je dit doen\nGroet,\nPiet", "Hoi Jan,\n\nKun je dit doen?\n\nGroet,\nPiet"},
-      {"Hi,\n\n**Update.**\nUpdate over het project loopt goed", "Hi,\n\nUpdate over het project loopt goed."},
-      {"Hoi,\n\nKlopt dat? Het is vrijdag klaar",
-       "Hoi,\n\nKlopt dat?\n\nHet is vrijdag klaar."},
+      {"Hi,\n\n**Update.**\nUpdate over het project loopt goed",
+       "Hi,\n\nUpdate over het project loopt goed."},
+      {"Hoi,\n\nKlopt dat? Het is vrijdag klaar", "Hoi,\n\nKlopt dat?\n\nHet is vrijdag klaar."},
       {"zie hieronder\n\n---------- Forwarded message ----------\nfrom: x\nok dan",
        "Zie hieronder.\n\n---------- Forwarded message ----------\nfrom: x\nok dan"},
-      {"\n---------- Forwarded message ----------\nok", "\n---------- Forwarded message ----------\nok"},
+      {"\n---------- Forwarded message ----------\nok",
+       "\n---------- Forwarded message ----------\nok"},
   };
   for (const auto& r : rows) EXPECT_EQ(polishMailText(r.in), r.out) << r.in;
 }

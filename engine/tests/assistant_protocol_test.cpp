@@ -20,9 +20,10 @@ TEST(AssistantProtocol, RequestBodyKeepsItsFieldOrder) {
   r.temperature.reset();
   r.kind = "instant-replies";
   r.responseFormat = {{"type", "json_schema"}};
-  EXPECT_EQ(requestBody(r),
-            R"({"model":"gpt-4.1","max_tokens":320,"system":"sys","messages":[{"role":"user",)"
-            R"("content":"user text"}],"kind":"instant-replies","response_format":{"type":"json_schema"}})");
+  EXPECT_EQ(
+      requestBody(r),
+      R"({"model":"gpt-4.1","max_tokens":320,"system":"sys","messages":[{"role":"user",)"
+      R"("content":"user text"}],"kind":"instant-replies","response_format":{"type":"json_schema"}})");
   EXPECT_EQ(modelForKind("awaiting-reply"), "gpt-4o-mini");
   EXPECT_EQ(modelForKind("unknown"), "");
 }
@@ -126,7 +127,8 @@ TEST(AssistantOffline, BulkMailMatchesWholeTokensOfTheLocalPart) {
 
 TEST(AssistantOffline, SummariserClassifiesAndFindsDeadlines) {
   EXPECT_EQ(offlineSummarize(""), "• (Geen inhoud om samen te vatten)");
-  EXPECT_EQ(offlineSummarize("Jan:\nOk."), "• Jan stuurde een korte mail zonder duidelijke inhoud.");
+  EXPECT_EQ(offlineSummarize("Jan:\nOk."),
+            "• Jan stuurde een korte mail zonder duidelijke inhoud.");
   EXPECT_EQ(offlineSummarize("Jan:\nHoi Anna. Kun je de offerte voor vrijdag sturen? Het bedrag "
                              "is 700 euro. We hebben het al besproken."),
             "• Jan stelt een vraag of doet een verzoek.\n• Hoi Anna.\n• Kun je de offerte voor "
@@ -162,8 +164,9 @@ TEST(AssistantOffline, FreePromptsAnswerLocally) {
   const std::vector<Row> rows = {
       {ask, "nl", "Geen treffers om samen te vatten voor “offerte”."},
       {ask + "[1] (mail) Offerte dak\n[2] (event) Overleg\n[3] (mail) Factuur\n[4] (mail) Meer",
-       "nl", "Voor “offerte” zijn dit relevante treffers: [1] Offerte dak; [2] Overleg; [3] "
-             "Factuur. Tik hieronder voor details."},
+       "nl",
+       "Voor “offerte” zijn dit relevante treffers: [1] Offerte dak; [2] Overleg; [3] "
+       "Factuur. Tik hieronder voor details."},
       {"[DAY_BRIEF_AI]\ndata", "en",
        "Here is your day at a glance — see urgent mail and today's agenda below."},
       {"[AUTO_LABEL_JSON]\ndata", "nl", "{\"suggestions\":[]}"},
@@ -178,7 +181,8 @@ TEST(AssistantOffline, FreePromptsAnswerLocally) {
        "nl", "• De factuur sturen.\n• Bevestig de datum voor vrijdag. ⏰ voor vrijdag."},
       {"hoi jan,\nkun je dit doen", "nl", "Hoi Jan,\n\nKun je dit doen?"},
   };
-  for (const auto& r : rows) EXPECT_EQ(writeFromPromptOffline(r.prompt, r.locale), r.answer) << r.prompt;
+  for (const auto& r : rows)
+    EXPECT_EQ(writeFromPromptOffline(r.prompt, r.locale), r.answer) << r.prompt;
 }
 
 TEST(AssistantPrompts, FreePromptRequestsByKind) {

@@ -97,17 +97,21 @@ TEST(AssistantReplies, OfflineClassesAndTemplates) {
   };
   const std::vector<Row> rows = {
       {kMeeting, "meeting", {"Vraag hun beschikbaarheid", "Vraag voorkeur", "Vraag agenda-tool"}},
-      {kNewsletter, "info", {"Bevestig ontvangen", "Vraag of er actie nodig is", "Plan tijd om te lezen"}},
+      {kNewsletter,
+       "info",
+       {"Bevestig ontvangen", "Vraag of er actie nodig is", "Plan tijd om te lezen"}},
       // "betaalverzoek" holds "verzoek": a request, by the substring rule.
       {kPayment, "question", {"Bevestig en doe morgen", "Vraag verduidelijking", "Verwijs door"}},
       {kThanks, "thanks", {"Korte erkenning", "Geen actie nodig", "Vooruitkijken"}},
-      {mail("a@x.nl", "Bo", "Vraag", "Kun je het rapport nakijken?"), "question",
+      {mail("a@x.nl", "Bo", "Vraag", "Kun je het rapport nakijken?"),
+       "question",
        {"Bevestig en doe morgen", "Vraag verduidelijking", "Verwijs door"}},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(replyClass(r.mail), r.cls) << r.mail.subject;
     std::vector<std::string> summaries;
-    for (const auto& s : offlineInstantReplies({r.mail}, std::nullopt, {}, {})) summaries.push_back(s.summary);
+    for (const auto& s : offlineInstantReplies({r.mail}, std::nullopt, {}, {}))
+      summaries.push_back(s.summary);
     EXPECT_EQ(summaries, r.summaries) << r.mail.subject;
   }
   // Without a display name the whole address is used; the thumbs-up stays bare.
@@ -153,7 +157,8 @@ TEST(AssistantReplies, MeetingRequestsNeedAWordAndATime) {
 
 TEST(AssistantReplies, ServiceAnswerParsingAndThreshold) {
   const auto parsed = parseInstantReplies(
-      "```json\n{\"reasoning\":\"r\",\"options\":[{\"summary\":\" Ja \",\"body\":\"hoi anna,\\nprima "
+      "```json\n{\"reasoning\":\"r\",\"options\":[{\"summary\":\" Ja \",\"body\":\"hoi "
+      "anna,\\nprima "
       "dat doen we\",\"explanation\":\"" +
       std::string(250, 'x') +
       "\",\"confidence\":91.6},{\"summary\":\"\",\"body\":\"\",\"explanation\":\"\",\"confidence\":"
@@ -190,10 +195,14 @@ TEST(AssistantSensitivity, SendersWordsAndShortMail) {
       {mail("x@notrabobank.nl", "", "Info", "Tekst" + filler), false, "", 95},
       {mail("x@belastingdienst.nl", "", "Aanslag", "Tekst" + filler), true, "government", 95},
       {mail("x@utrecht.gemeente.nl", "", "Vergunning", "Tekst" + filler), true, "government", 90},
-      {mail("x@x.nl", "", "Uitslag", "De uitslag van het bloedonderzoek" + filler), true, "medical", 70},
-      {mail("x@x.nl", "", "Contract", "Hierbij de concept overeenkomst" + filler), true, "legal", 70},
-      {mail("x@x.nl", "", "Condoleance", "Gecondoleerd met je verlies" + filler), true, "personal", 70},
-      {mail("x@x.nl", "", "Kort", "een twee drie vier vijf zes zeven acht negen tien elf"), true, "other", 60},
+      {mail("x@x.nl", "", "Uitslag", "De uitslag van het bloedonderzoek" + filler), true, "medical",
+       70},
+      {mail("x@x.nl", "", "Contract", "Hierbij de concept overeenkomst" + filler), true, "legal",
+       70},
+      {mail("x@x.nl", "", "Condoleance", "Gecondoleerd met je verlies" + filler), true, "personal",
+       70},
+      {mail("x@x.nl", "", "Kort", "een twee drie vier vijf zes zeven acht negen tien elf"), true,
+       "other", 60},
       {kNewsletter, false, "", 95},
   };
   for (const auto& r : rows) {
@@ -202,8 +211,9 @@ TEST(AssistantSensitivity, SendersWordsAndShortMail) {
     EXPECT_EQ(v.category.value_or(""), r.category) << r.mail.subject;
     EXPECT_EQ(v.confidence, r.confidence) << r.mail.subject;
   }
-  EXPECT_EQ(detectSensitivity(mail("x@x.nl", "", "Kort", "een twee drie vier vijf zes zeven acht "
-                                                         "negen tien elf"))
+  EXPECT_EQ(detectSensitivity(mail("x@x.nl", "", "Kort",
+                                   "een twee drie vier vijf zes zeven acht "
+                                   "negen tien elf"))
                 .reason,
             "Te kort voor zinvol AI-antwoord");
 }

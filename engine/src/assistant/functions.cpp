@@ -39,9 +39,9 @@ Shape suggestionShape() {
 }
 Shape verdictShape() {
   return object({{"isSensitive", boolean()},
-                 {"category", listed({"financial", "government", "medical", "legal", "personal",
-                                      "other"})
-                                  .orNull()},
+                 {"category",
+                  listed({"financial", "government", "medical", "legal", "personal", "other"})
+                      .orNull()},
                  {"reason", string()},
                  {"confidence", integer()}})
       .named("SensitivityVerdict");
@@ -194,21 +194,27 @@ void registerPolish(Registry& r) {
   r.add("assistant.polishMailText",
         {"a mail body polished with its greeting, closing and forwarded part kept in shape", text,
          string()},
-        [](const Json& j) -> Result<Json> { return Json(a::polishMailText(Reader(j).string("text"))); });
+        [](const Json& j) -> Result<Json> {
+          return Json(a::polishMailText(Reader(j).string("text")));
+        });
   r.add("assistant.polishDictation",
         {"dictated text polished without end marks; a trailing space stays", text, string()},
-        [](const Json& j) -> Result<Json> { return Json(a::polishDictation(Reader(j).string("text"))); });
-  r.add("assistant.dedupeGreetingLines", {"repeated greeting and closing lines removed", text, string()},
+        [](const Json& j) -> Result<Json> {
+          return Json(a::polishDictation(Reader(j).string("text")));
+        });
+  r.add("assistant.dedupeGreetingLines",
+        {"repeated greeting and closing lines removed", text, string()},
         [](const Json& j) -> Result<Json> {
           return Json(a::dedupeGreetingLines(Reader(j).string("text")));
         });
-  r.add("assistant.splitGreetingAndClosing",
-        {"the core of a draft between its greeting and closing", text,
-         object({{"core", string()}, {"hadGreeting", boolean()}, {"hadClosing", boolean()}})},
-        [](const Json& j) -> Result<Json> {
-          const auto s = a::splitGreetingAndClosing(Reader(j).string("text"));
-          return Json{{"core", s.core}, {"hadGreeting", s.hadGreeting}, {"hadClosing", s.hadClosing}};
-        });
+  r.add(
+      "assistant.splitGreetingAndClosing",
+      {"the core of a draft between its greeting and closing", text,
+       object({{"core", string()}, {"hadGreeting", boolean()}, {"hadClosing", boolean()}})},
+      [](const Json& j) -> Result<Json> {
+        const auto s = a::splitGreetingAndClosing(Reader(j).string("text"));
+        return Json{{"core", s.core}, {"hadGreeting", s.hadGreeting}, {"hadClosing", s.hadClosing}};
+      });
   r.add("assistant.guessLanguage",
         {"the language of a mail: en, nl, de, fr, es or unknown, with its English name",
          object({{"subject", string()}, {"body", string()}}),
@@ -221,27 +227,30 @@ void registerPolish(Registry& r) {
 }
 
 void registerProtocol(Registry& r) {
-  r.add("assistant.parseAnswer",
-        {"the model's text from a /ai/messages answer; error \"AI (<status>): …\" or \"AI: ongeldig "
-         "antwoord\"",
-         object({{"status", integer()}, {"body", string()}}), string()},
-        [](const Json& j) -> Result<Json> {
-          Reader args(j);
-          auto text = a::parseAnswer(static_cast<int>(args.integer("status")), args.string("body"));
-          if (!text) return text.error();
-          return Json(text.value());
-        });
-  r.add("assistant.mailText",
-        {"a message's text as the assistant reads it, cut to `limit` (2500)",
-         object({{"message", mailShape()}, opt("limit", integer())}), string()},
-        [](const Json& j) -> Result<Json> {
-          Reader args(j);
-          const auto limit = args.has("limit") ? args.integer("limit") : 2500;
-          return Json(a::assistantMailText(mailArg(args, "message"),
-                                           static_cast<std::size_t>(std::max<std::int64_t>(limit, 1))));
-        });
-  r.add("assistant.threadExcerpt", {"the last 4 messages as numbered blocks",
-                                    object({{"messages", array(mailShape())}}), string()},
+  r.add(
+      "assistant.parseAnswer",
+      {"the model's text from a /ai/messages answer; error \"AI (<status>): …\" or \"AI: ongeldig "
+       "antwoord\"",
+       object({{"status", integer()}, {"body", string()}}), string()},
+      [](const Json& j) -> Result<Json> {
+        Reader args(j);
+        auto text = a::parseAnswer(static_cast<int>(args.integer("status")), args.string("body"));
+        if (!text) return text.error();
+        return Json(text.value());
+      });
+  r.add(
+      "assistant.mailText",
+      {"a message's text as the assistant reads it, cut to `limit` (2500)",
+       object({{"message", mailShape()}, opt("limit", integer())}), string()},
+      [](const Json& j) -> Result<Json> {
+        Reader args(j);
+        const auto limit = args.has("limit") ? args.integer("limit") : 2500;
+        return Json(a::assistantMailText(
+            mailArg(args, "message"), static_cast<std::size_t>(std::max<std::int64_t>(limit, 1))));
+      });
+  r.add("assistant.threadExcerpt",
+        {"the last 4 messages as numbered blocks", object({{"messages", array(mailShape())}}),
+         string()},
         [](const Json& j) -> Result<Json> { return Json(a::threadExcerpt(mailsArg(Reader(j)))); });
   r.add("assistant.writeFromPromptRequest",
         {"the /ai/messages request for a free prompt and how its answer is finished",
@@ -256,18 +265,19 @@ void registerProtocol(Registry& r) {
           out["finish"] = finishName(p.finish);
           return out;
         });
-  r.add("assistant.finishAnswer",
-        {"a free prompt's answer finished as its request said",
-         object({{"finish", listed({"polishText", "polishMailText", "trim"})}, {"answer", string()}}),
-         string()},
-        [](const Json& j) -> Result<Json> {
-          Reader args(j);
-          const auto f = args.string("finish");
-          const auto finish = f == "polishText"       ? a::Finish::PolishText
-                              : f == "polishMailText" ? a::Finish::PolishMailText
-                                                      : a::Finish::Trim;
-          return Json(a::finishAnswer(finish, args.string("answer")));
-        });
+  r.add(
+      "assistant.finishAnswer",
+      {"a free prompt's answer finished as its request said",
+       object({{"finish", listed({"polishText", "polishMailText", "trim"})}, {"answer", string()}}),
+       string()},
+      [](const Json& j) -> Result<Json> {
+        Reader args(j);
+        const auto f = args.string("finish");
+        const auto finish = f == "polishText"       ? a::Finish::PolishText
+                            : f == "polishMailText" ? a::Finish::PolishMailText
+                                                    : a::Finish::Trim;
+        return Json(a::finishAnswer(finish, args.string("answer")));
+      });
   r.add("assistant.writeFromPromptOffline",
         {"the local answer to a free prompt (translation, summary, action items, Ask, Day Brief, "
          "labels, or the prompt polished)",
@@ -276,19 +286,22 @@ void registerProtocol(Registry& r) {
           Reader args(j);
           return Json(a::writeFromPromptOffline(args.string("prompt"), locale(args)));
         });
-  r.add("assistant.translateOffline",
-        {"dictionary translation from Dutch; supported false (text with a notice) for other targets",
-         object({{"text", string()}, {"language", string()}}),
-         object({{"supported", boolean()}, {"text", string()}})},
-        [](const Json& j) -> Result<Json> {
-          Reader args(j);
-          const auto t = a::offlineTranslate(args.string("text"), args.string("language"));
-          return Json{{"supported", t.supported}, {"text", t.text}};
-        });
+  r.add(
+      "assistant.translateOffline",
+      {"dictionary translation from Dutch; supported false (text with a notice) for other targets",
+       object({{"text", string()}, {"language", string()}}),
+       object({{"supported", boolean()}, {"text", string()}})},
+      [](const Json& j) -> Result<Json> {
+        Reader args(j);
+        const auto t = a::offlineTranslate(args.string("text"), args.string("language"));
+        return Json{{"supported", t.supported}, {"text", t.text}};
+      });
   r.add("assistant.bulkMailTest",
         {"newsletter, notification or advert mail (sender's local part read by whole token)",
          object({{"message", mailShape()}}), boolean()},
-        [](const Json& j) -> Result<Json> { return Json(a::bulkMailTest(mailArg(Reader(j), "message"))); });
+        [](const Json& j) -> Result<Json> {
+          return Json(a::bulkMailTest(mailArg(Reader(j), "message")));
+        });
 }
 
 void registerReading(Registry& r) {
@@ -303,7 +316,9 @@ void registerReading(Registry& r) {
         });
   r.add("assistant.serviceSummary",
         {"a model's summary text as the card shows it (confidence 90)",
-         object({{"answer", string()}, {"messages", mails}, opt("locale", localeShape()),
+         object({{"answer", string()},
+                 {"messages", mails},
+                 opt("locale", localeShape()),
                  {"now", string()}}),
          summaryShape()},
         [](const Json& j) -> Result<Json> {
@@ -327,9 +342,12 @@ void registerReading(Registry& r) {
           Reader args(j);
           return Json(a::postProcessSummary(args.string("text"), mailsArg(args), locale(args)));
         });
-  r.add("assistant.summaryBullets", {"at most 4 clean lines of a summary; none for a dump",
-                                     object({{"text", string()}}), array(string())},
-        [](const Json& j) -> Result<Json> { return Json(a::summaryBullets(Reader(j).string("text"))); });
+  r.add("assistant.summaryBullets",
+        {"at most 4 clean lines of a summary; none for a dump", object({{"text", string()}}),
+         array(string())},
+        [](const Json& j) -> Result<Json> {
+          return Json(a::summaryBullets(Reader(j).string("text")));
+        });
   r.add("assistant.summaryCacheKey",
         {"the query key of a thread summary: thread, message count, days kept, locale and mode",
          object({{"threadId", string()},
@@ -340,23 +358,25 @@ void registerReading(Registry& r) {
          array(any())},
         [](const Json& j) -> Result<Json> {
           Reader args(j);
-          return a::summaryCacheKey(args.string("threadId"),
-                                    static_cast<std::size_t>(std::max<std::int64_t>(args.integer("messageCount"), 0)),
-                                    locale(args), args.boolean("serviceAllowed"),
-                                    static_cast<int>(args.integer("cacheDays")));
+          return a::summaryCacheKey(
+              args.string("threadId"),
+              static_cast<std::size_t>(std::max<std::int64_t>(args.integer("messageCount"), 0)),
+              locale(args), args.boolean("serviceAllowed"),
+              static_cast<int>(args.integer("cacheDays")));
         });
   const Shape replyArgs = object({{"messages", mails},
                                   opt("profile", profileShape()),
                                   opt("settings", settingsShape()),
                                   opt("slots", array(slotShape()))});
-  r.add("assistant.instantRepliesRequest",
-        {"the /ai/messages request for three instant replies (structured answer)",
-         replyArgs.with({{"now", string()}}), requestShape()},
-        [](const Json& j) -> Result<Json> {
-          Reader args(j);
-          return request(a::instantRepliesRequest(mailsArg(args), profileArg(args), settingsArg(args),
-                                                  slotsArg(args), args.string("now")));
-        });
+  r.add(
+      "assistant.instantRepliesRequest",
+      {"the /ai/messages request for three instant replies (structured answer)",
+       replyArgs.with({{"now", string()}}), requestShape()},
+      [](const Json& j) -> Result<Json> {
+        Reader args(j);
+        return request(a::instantRepliesRequest(mailsArg(args), profileArg(args), settingsArg(args),
+                                                slotsArg(args), args.string("now")));
+      });
   r.add("assistant.parseInstantReplies",
         {"the model's options (fence removed, at most 3, bodies polished); error when not JSON",
          object({{"answer", string()}}), array(suggestionShape())},
@@ -370,13 +390,15 @@ void registerReading(Registry& r) {
          replyArgs, array(suggestionShape())},
         [](const Json& j) -> Result<Json> {
           Reader args(j);
-          return encode(a::offlineInstantReplies(mailsArg(args), profileArg(args), settingsArg(args),
-                                                 slotsArg(args)));
+          return encode(a::offlineInstantReplies(mailsArg(args), profileArg(args),
+                                                 settingsArg(args), slotsArg(args)));
         });
-  r.add("assistant.replyClass", {"the offline reply class of a message",
-                                 object({{"message", mailShape()}}),
-                                 listed({"meeting", "question", "thanks", "info"})},
-        [](const Json& j) -> Result<Json> { return Json(a::replyClass(mailArg(Reader(j), "message"))); });
+  r.add("assistant.replyClass",
+        {"the offline reply class of a message", object({{"message", mailShape()}}),
+         listed({"meeting", "question", "thanks", "info"})},
+        [](const Json& j) -> Result<Json> {
+          return Json(a::replyClass(mailArg(Reader(j), "message")));
+        });
   r.add("assistant.filterByThreshold",
         {"suggestions at or above the threshold; the first alone when none reaches it",
          object({{"suggestions", array(suggestionShape())}, {"threshold", integer()}}),
@@ -404,11 +426,11 @@ void registerAssistantFunctions(Registry& r) {
   registerPolish(r);
   registerProtocol(r);
   registerReading(r);
-  r.addConstant("assistantDefaults", "the assistant's fixed numbers the interface works with",
-                object({{"dwellMs", integer()},
-                        {"confidenceThreshold", integer()},
-                        {"offlineModel", string()}}),
-                Json{{"dwellMs", 1500}, {"confidenceThreshold", 78}, {"offlineModel", a::kOfflineModel}});
+  r.addConstant(
+      "assistantDefaults", "the assistant's fixed numbers the interface works with",
+      object(
+          {{"dwellMs", integer()}, {"confidenceThreshold", integer()}, {"offlineModel", string()}}),
+      Json{{"dwellMs", 1500}, {"confidenceThreshold", 78}, {"offlineModel", a::kOfflineModel}});
 }
 
 }  // namespace tarvel::bridge::detail

@@ -165,8 +165,9 @@ bool bulkMailTest(const Mail& mail) {
     tokens.back() += c;
   }
   static constexpr std::string_view kSenders[] = {
-      "noreply", "donotreply", "notification", "notifications", "alert", "alerts", "news",
-      "newsletter", "update", "updates", "info", "hello", "support", "hi", "team"};
+      "noreply", "donotreply", "notification", "notifications", "alert", "alerts",
+      "news",    "newsletter", "update",       "updates",       "info",  "hello",
+      "support", "hi",         "team"};
   for (auto s : kSenders)
     if (tokens[0] == s) return true;
   if (tokens.size() > 1 && tokens[0] == "no" && tokens[1] == "reply") return true;
@@ -174,31 +175,31 @@ bool bulkMailTest(const Mail& mail) {
     return true;
 
   static constexpr std::string_view kDomains[] = {
-      "notification", "noreply", "mailer",    "bounces",   "deliveries", "news",     "automated",
-      "marketing",    "campaign", "linkedin", "lnkd.in",   "substack",   "mailchimp", "sendgrid",
-      "sendinblue",   "brevo",    "hubspot",  "intercom",  "sparkpost",  "idealista", "funda",
-      "fotocasa",     "immoweb",  "rightmove", "zillow",   "realtor",    "albelli",  "marvis",
+      "notification", "noreply",  "mailer",    "bounces",  "deliveries", "news",      "automated",
+      "marketing",    "campaign", "linkedin",  "lnkd.in",  "substack",   "mailchimp", "sendgrid",
+      "sendinblue",   "brevo",    "hubspot",   "intercom", "sparkpost",  "idealista", "funda",
+      "fotocasa",     "immoweb",  "rightmove", "zillow",   "realtor",    "albelli",   "marvis",
       "klaviyo",      "mailjet",  "treatwell", "fresha",   "salonkee"};
   for (auto d : kDomains)
     if (contains(domain, d)) return true;
 
   const std::string body = mail.bodyText.empty() ? htmlToText(mail.bodyHtml) : mail.bodyText;
   const std::string lower = text::toLower(mail.subject + "\n" + body);
-  if (anyToken(lower, {"unsubscribe", "uitschrijven", "afmelden", "darse de baja",
-                       "cancelar suscripción", "view in browser", "bekijk in browser",
-                       "update your preferences", "update je voorkeuren", "preferences",
-                       "privacybeleid", "all rights reserved"}) ||
+  if (anyToken(lower,
+               {"unsubscribe", "uitschrijven", "afmelden", "darse de baja", "cancelar suscripción",
+                "view in browser", "bekijk in browser", "update your preferences",
+                "update je voorkeuren", "preferences", "privacybeleid", "all rights reserved"}) ||
       markerWithYear(lower, "copyright") || markerWithYear(lower, "\xC2\xA9"))
     return true;
   if (anyToken(lower, {"te koop", "te huur", "for sale", "for rent", "woningen alert",
                        "property alert", "nieuwe woningen", "inmueble", "appartement te"}))
     return true;
-  if (anyToken(lower, {"inmail", "reageerde op je bericht", "reacted to your post", "fotoboek",
-                       "bestseller", "shop now", "nu bestellen", "boek nu", "book now",
-                       "gratis verzending", "kortingscode", "aanbiedingen lopen",
-                       "aanbieding loopt", "deze aanbieding", "sale ends", "black friday",
-                       "cyber monday", "opted in for updates",
-                       "je ontvangt deze e-mail omdat je recent"}) ||
+  if (anyToken(
+          lower,
+          {"inmail", "reageerde op je bericht", "reacted to your post", "fotoboek", "bestseller",
+           "shop now", "nu bestellen", "boek nu", "book now", "gratis verzending", "kortingscode",
+           "aanbiedingen lopen", "aanbieding loopt", "deze aanbieding", "sale ends", "black friday",
+           "cyber monday", "opted in for updates", "je ontvangt deze e-mail omdat je recent"}) ||
       percentKorting(lower))
     return true;
   for (auto platform : {"treatwell", "fresha", "salonkee"})

@@ -12,12 +12,12 @@ namespace {
 using namespace detail;
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
-constexpr std::string_view kWeekdays[] = {"maandag", "dinsdag", "woensdag", "donderdag",
+constexpr std::string_view kWeekdays[] = {"maandag", "dinsdag",  "woensdag", "donderdag",
                                           "vrijdag", "zaterdag", "zondag"};
 constexpr std::string_view kMonths[] = {
-    "januari", "februari", "maart", "april", "mei", "juni", "juli", "augustus", "september",
-    "oktober", "november", "december", "jan", "feb", "mrt", "apr", "jun", "jul", "aug", "sep",
-    "sept", "okt", "nov", "dec"};
+    "januari",   "februari", "maart",    "april",    "mei",  "juni", "juli", "augustus",
+    "september", "oktober",  "november", "december", "jan",  "feb",  "mrt",  "apr",
+    "jun",       "jul",      "aug",      "sep",      "sept", "okt",  "nov",  "dec"};
 
 struct Split {
   std::string name;  // empty without a sender line
@@ -65,8 +65,7 @@ bool anyWord(std::string_view lower, std::initializer_list<std::string_view> wor
 }
 
 bool hasDeadlineWord(std::string_view lower) {
-  if (anyWord(lower, {"deadline", "uiterlijk", "deze week", "volgende week", "morgen",
-                      "vandaag"}))
+  if (anyWord(lower, {"deadline", "uiterlijk", "deze week", "volgende week", "morgen", "vandaag"}))
     return true;
   for (auto d : kWeekdays)
     if (hasPhrase(lower, "voor " + std::string(d))) return true;
@@ -79,9 +78,9 @@ int score(const std::string& sentence) {
   if (sentence.find('?') != npos) s += 3;
   if (anyWord(lower, {"graag", "kun", "kan", "wil", "zou", "moet"})) s += 2;
   if (hasDeadlineWord(lower)) s += 4;
-  if (contains(lower, "\xE2\x82\xAC") || anyWord(lower, {"eur", "euro", "offerte", "prijs",
-                                                          "bedrag", "factuur", "bestelling",
-                                                          "contract"}))
+  if (contains(lower, "\xE2\x82\xAC") ||
+      anyWord(lower,
+              {"eur", "euro", "offerte", "prijs", "bedrag", "factuur", "bestelling", "contract"}))
     s += 2;
   if (anyWord(lower, {"meeting", "afspraak", "call", "sparren", "inplannen", "agenda"})) s += 2;
   if (text::utf16Length(sentence) > 200) s -= 2;
@@ -224,17 +223,17 @@ std::size_t uiterlijk(std::string_view l, std::size_t i) {
 
 std::string deadlinePhrase(std::string_view input) {
   const std::string lower = lowerAsciiCopy(input);
-  static constexpr Finder kFinders[] = {voorWeekday, weekdayTime, relativeWeek, endOfPeriod,
-                                        dayWord,     dayMonth,    numericDate,  deadlineWord,
-                                        uiterlijk};
+  static constexpr Finder kFinders[] = {voorWeekday, weekdayTime,  relativeWeek,
+                                        endOfPeriod, dayWord,      dayMonth,
+                                        numericDate, deadlineWord, uiterlijk};
   for (Finder f : kFinders) {
     for (std::size_t i = 0; i < lower.size(); ++i) {
       if (!atWordStart(lower, i)) continue;
       const std::size_t end = f(lower, i);
       if (end == npos) continue;
       std::string phrase = trimCopy(input.substr(i, end - i));
-      while (!phrase.empty() && (phrase.back() == ',' || phrase.back() == '.' ||
-                                 phrase.back() == ';'))
+      while (!phrase.empty() &&
+             (phrase.back() == ',' || phrase.back() == '.' || phrase.back() == ';'))
         phrase.pop_back();
       return trimCopy(phrase);
     }
@@ -247,8 +246,9 @@ std::string offlineSummarize(std::string_view input) {
   if (trimCopy(split.body).empty()) return "• (Geen inhoud om samen te vatten)";
   const auto sentences = sentencesOf(split.body, 8);
   if (sentences.empty())
-    return split.name.empty() ? "• Korte mail zonder duidelijke inhoud."
-                              : "• " + split.name + " stuurde een korte mail zonder duidelijke inhoud.";
+    return split.name.empty()
+               ? "• Korte mail zonder duidelijke inhoud."
+               : "• " + split.name + " stuurde een korte mail zonder duidelijke inhoud.";
   std::vector<std::pair<int, std::size_t>> ranked;
   for (std::size_t i = 0; i < sentences.size(); ++i) ranked.emplace_back(score(sentences[i]), i);
   std::stable_sort(ranked.begin(), ranked.end(),
@@ -267,7 +267,8 @@ std::string offlineSummarize(std::string_view input) {
 
   const std::string lower = text::toLower(split.body);
   std::vector<std::string> lines = {classification(lower, split.name)};
-  for (std::size_t k = 0; k < chosen.size() && k < 2; ++k) lines.push_back(cut140(sentences[chosen[k]]));
+  for (std::size_t k = 0; k < chosen.size() && k < 2; ++k)
+    lines.push_back(cut140(sentences[chosen[k]]));
   const std::string deadline = deadlinePhrase(split.body);
   if (!deadline.empty() && lines.size() < 4) lines.push_back("Deadline: " + deadline + ".");
   std::string out;
@@ -280,7 +281,8 @@ std::string offlineSummarize(std::string_view input) {
 
 std::string offlineActionItems(std::string_view input) {
   const Split split = splitSender(input);
-  if (trimCopy(split.body).empty()) return "• Geen mail-inhoud beschikbaar — geen actiepunten te bepalen.";
+  if (trimCopy(split.body).empty())
+    return "• Geen mail-inhoud beschikbaar — geen actiepunten te bepalen.";
   std::vector<std::string> pieces;
   {
     std::string current;
@@ -301,9 +303,10 @@ std::string offlineActionItems(std::string_view input) {
     pieces.push_back(current);
   }
   static const std::initializer_list<std::string_view> kVerbs = {
-      "kun", "kunnen", "kan", "wil", "wilt", "willen", "zou", "zouden", "graag", "stuur",
-      "laat weten", "laat me weten", "reageer", "bevestig", "deel", "plan", "lever", "review",
-      "akkoord", "beoordeel", "controleer", "verstuur", "verzend", "maak", "teken", "mag", "moet"};
+      "kun",      "kunnen",  "kan",   "wil",        "wilt",          "willen",    "zou",
+      "zouden",   "graag",   "stuur", "laat weten", "laat me weten", "reageer",   "bevestig",
+      "deel",     "plan",    "lever", "review",     "akkoord",       "beoordeel", "controleer",
+      "verstuur", "verzend", "maak",  "teken",      "mag",           "moet"};
   std::vector<std::string> items;
   for (const auto& raw : pieces) {
     std::string s = trimCopy(raw);

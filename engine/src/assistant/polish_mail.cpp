@@ -12,20 +12,31 @@ namespace {
 
 using namespace detail;
 
-constexpr std::string_view kGreetings[] = {"hi",    "hey", "hé",     "hoi",    "hallo",
-                                           "dag",   "beste", "geachte", "dear"};
-constexpr std::string_view kClosings[] = {
-    "met vriendelijke groet", "hartelijke groet", "vriendelijke groet", "groetjes", "groet",
-    "cheers", "kind regards", "best regards", "warm regards", "best", "thanks", "thx", "grx",
-    "tot", "x"};
+constexpr std::string_view kGreetings[] = {"hi",  "hey",   "hé",      "hoi", "hallo",
+                                           "dag", "beste", "geachte", "dear"};
+constexpr std::string_view kClosings[] = {"met vriendelijke groet",
+                                          "hartelijke groet",
+                                          "vriendelijke groet",
+                                          "groetjes",
+                                          "groet",
+                                          "cheers",
+                                          "kind regards",
+                                          "best regards",
+                                          "warm regards",
+                                          "best",
+                                          "thanks",
+                                          "thx",
+                                          "grx",
+                                          "tot",
+                                          "x"};
 constexpr std::string_view kForwardMarkers[] = {"---------- Doorgestuurd bericht ----------",
                                                 "---------- Forwarded message ----------"};
 constexpr std::string_view kSentenceStarters[] = {
-    "het",  "de",     "dit",    "dat",     "die",       "los",       "maar",      "want",
-    "ook",  "als",    "we",     "wij",     "ik",        "jij",       "je",        "u",
-    "zo",   "dan",    "daarna", "daarmee", "specifiek", "inclusief", "exclusief", "verder",
-    "bijvoorbeeld", "een", "op", "in", "voor", "met", "zonder", "the", "this", "that", "also",
-    "if", "please", "note"};
+    "het",          "de",   "dit",    "dat",     "die",       "los",       "maar",      "want",
+    "ook",          "als",  "we",     "wij",     "ik",        "jij",       "je",        "u",
+    "zo",           "dan",  "daarna", "daarmee", "specifiek", "inclusief", "exclusief", "verder",
+    "bijvoorbeeld", "een",  "op",     "in",      "voor",      "met",       "zonder",    "the",
+    "this",         "that", "also",   "if",      "please",    "note"};
 
 std::string_view leftTrim(std::string_view s) {
   while (!s.empty() && isSpaceByte(s.front())) s.remove_prefix(1);
@@ -147,8 +158,7 @@ std::string dropDecorativeBold(std::string_view s) {
     const std::string n = lowerAsciiCopy(text::toLower(next));
     const std::size_t len = text::utf16Length(b);
     const bool repeats = (!n.empty() && n.compare(0, b.size(), b) == 0) ||
-                         (len >= 8 && contains(n, b)) ||
-                         (len >= 4 && sharesFirstThreeWords(b, n));
+                         (len >= 8 && contains(n, b)) || (len >= 4 && sharesFirstThreeWords(b, n));
     if (repeats || shortText) continue;
     kept.emplace_back(lines[i]);
   }

@@ -22,20 +22,21 @@ bool isSentenceEnd(std::string_view s, std::size_t i) {
 std::size_t markLength(std::string_view s, std::size_t i) { return s[i] < 0 ? 3 : 1; }
 
 constexpr std::array<std::string_view, 13> kConjunctions = {
-    "maar",    "dus",      "want",      "omdat",   "zodat",  "hoewel", "terwijl",
-    "tenzij",  "mits",     "doordat",   "aangezien", "voordat", "nadat"};
+    "maar",   "dus",  "want",    "omdat",     "zodat",   "hoewel", "terwijl",
+    "tenzij", "mits", "doordat", "aangezien", "voordat", "nadat"};
 
 constexpr std::string_view kQuestionStarts[] = {
-    "wat",    "wie",    "waar",   "wanneer", "waarom", "hoe",    "welke",   "welk",   "kun",
-    "kan",    "kunt",   "kunnen", "wil",     "wilt",   "willen", "ben",     "bent",   "is",
-    "zijn",   "was",    "waren",  "heb",     "hebt",   "heeft",  "hebben",  "mag",    "mogen",
-    "moet",   "moeten", "doe",    "doet",    "doen",   "weet",   "zou",     "zouden", "klopt",
-    "klopte", "past",   "paste",  "lukt",    "lukte",  "werkt",  "werkte",  "valt",   "gaat",
-    "denk",   "denkt",  "vind",   "vindt",   "zeg",    "zegt",   "snap",    "zal",    "zullen"};
+    "wat",    "wie",    "waar",   "wanneer", "waarom", "hoe",    "welke",  "welk",   "kun",
+    "kan",    "kunt",   "kunnen", "wil",     "wilt",   "willen", "ben",    "bent",   "is",
+    "zijn",   "was",    "waren",  "heb",     "hebt",   "heeft",  "hebben", "mag",    "mogen",
+    "moet",   "moeten", "doe",    "doet",    "doen",   "weet",   "zou",    "zouden", "klopt",
+    "klopte", "past",   "paste",  "lukt",    "lukte",  "werkt",  "werkte", "valt",   "gaat",
+    "denk",   "denkt",  "vind",   "vindt",   "zeg",    "zegt",   "snap",   "zal",    "zullen"};
 
 constexpr std::string_view kExclaimStarts[] = {
-    "top",  "super",  "gefeliciteerd", "gelukkig nieuwjaar", "gefeli",   "wat een", "wauw",
-    "fantastisch", "geweldig", "goed gedaan", "mooi", "prachtig", "heerlijk"};
+    "top",     "super",    "gefeliciteerd", "gelukkig nieuwjaar", "gefeli",
+    "wat een", "wauw",     "fantastisch",   "geweldig",           "goed gedaan",
+    "mooi",    "prachtig", "heerlijk"};
 
 bool containsWordSequence(std::string_view lower, std::initializer_list<std::string_view> first,
                           std::initializer_list<std::string_view> second, bool optionalMisschien,

@@ -130,7 +130,7 @@ constexpr WordRule kHeldBack[] = {
     {"jr", "jaar"}, {"wk", "week"},       {"dr", "er"},
 };
 
-constexpr std::array<std::string_view, 9> kPronouns = {"ik", "je",  "jij", "u", "we",
+constexpr std::array<std::string_view, 9> kPronouns = {"ik",  "je",  "jij", "u", "we",
                                                        "wij", "hij", "zij", "ze"};
 
 std::size_t wordEnd(std::string_view s, std::size_t i) {
@@ -182,9 +182,9 @@ std::string gebeurt(std::string_view s) {
   return replaceWords(s, {"gebeurd", "gebeurt"}, [&](std::string_view m) {
     const std::size_t end = static_cast<std::size_t>(m.data() + m.size() - s.data());
     const std::size_t v = skipBlanks(s, end);
-    return v > end && wordIsAny(s, v,
-                                {"vandaag", "gisteren", "net", "zojuist", "al", "nu", "er", "dit",
-                                 "dat"});
+    return v > end &&
+           wordIsAny(s, v,
+                     {"vandaag", "gisteren", "net", "zojuist", "al", "nu", "er", "dit", "dat"});
   });
 }
 
@@ -211,9 +211,8 @@ std::string pronounAuxiliaries(std::string_view s) {
     std::string_view form;
     std::string_view full;
   };
-  static constexpr Aux kAux[] = {{"zal", "zal "}, {"zl", "zal "},   {"z", "zal "},
-                                 {"kn", "kan "},  {"md", "moet "},  {"hb", "heb "},
-                                 {"wrk", "werk "}};
+  static constexpr Aux kAux[] = {{"zal", "zal "}, {"zl", "zal "}, {"z", "zal "},   {"kn", "kan "},
+                                 {"md", "moet "}, {"hb", "heb "}, {"wrk", "werk "}};
   std::string out;
   std::size_t copied = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {

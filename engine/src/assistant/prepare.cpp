@@ -29,15 +29,15 @@ std::size_t findCi(std::string_view s, std::string_view lowerNeedle, std::size_t
 }
 
 constexpr std::string_view kPlaceholders[] = {"mobilephone", "emailaddress", "website", "address",
-                                              "x", "company", "title"};
-constexpr std::string_view kImageHosts[] = {"googleusercontent.com", "ggpht.com",
-                                            "gstatic.com"};
+                                              "x",           "company",      "title"};
+constexpr std::string_view kImageHosts[] = {"googleusercontent.com", "ggpht.com", "gstatic.com"};
 
 std::string cutTokensFromMarkers(std::string s) {
   // "✦ samenvatting:" and "thread: <n> bericht" start text the client wrote itself.
   const std::string lower = text::toLower(s);
   std::size_t cut = lower.find("\xE2\x9C\xA6 samenvatting:");
-  for (std::size_t i = lower.find("thread:"); i != npos && i < cut; i = lower.find("thread:", i + 1)) {
+  for (std::size_t i = lower.find("thread:"); i != npos && i < cut;
+       i = lower.find("thread:", i + 1)) {
     std::size_t j = i + 7;
     while (j < lower.size() && isBlank(lower[j])) ++j;
     const std::size_t digits = j;
@@ -110,8 +110,7 @@ std::string cleanLines(std::string_view s) {
     const std::string lower = lowerAsciiCopy(line);
     if (lower == "deze afspraak is geannuleerd." || lower == "deze vergadering is geannuleerd.")
       continue;
-    if (text::utf16Length(line) < 140 && hasEmailAddress(line) &&
-        line.find_first_of(".!?") == npos)
+    if (text::utf16Length(line) < 140 && hasEmailAddress(line) && line.find_first_of(".!?") == npos)
       continue;
     if (isSeparatorLine(line) || text::utf16Length(line) < 2) continue;
     inHeader = false;
@@ -183,8 +182,8 @@ std::string htmlToText(std::string_view html) {
     if (dropped) continue;
     const std::size_t gt = html.find('>', i);
     const std::string_view tag = html.substr(i, gt == npos ? npos : gt - i + 1);
-    const bool lineBreak = startsWithCi(tag, 1, "br") || startsWithCi(tag, 1, "/p") ||
-                           startsWithCi(tag, 1, "/div");
+    const bool lineBreak =
+        startsWithCi(tag, 1, "br") || startsWithCi(tag, 1, "/p") || startsWithCi(tag, 1, "/div");
     out += lineBreak ? '\n' : ' ';
     i = gt == npos ? html.size() : gt + 1;
   }

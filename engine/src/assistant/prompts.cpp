@@ -169,8 +169,8 @@ std::string lengthGuide(std::string_view length) {
 
 std::string toneGreeting(std::string_view tone, std::string_view nameOrAddress) {
   const std::string name = upperFirst(firstWordOf(nameOrAddress));
-  std::string word = tone == "formeel" ? "Geachte"
-                     : tone == "zakelijk" ? "Beste"
+  std::string word = tone == "formeel"     ? "Geachte"
+                     : tone == "zakelijk"  ? "Beste"
                      : tone == "informeel" ? "H\xC3\xA9"
                                            : "Hoi";
   return name.empty() ? word + "," : word + " " + name + ",";

@@ -7,13 +7,20 @@ namespace tarvel::assistant {
 
 std::string modelForKind(std::string_view kind) {
   static constexpr std::pair<std::string_view, std::string_view> kModels[] = {
-      {"summary", "gpt-4o-mini"},         {"instant-replies", "gpt-4.1"},
-      {"day-brief", "gpt-4o-mini"},       {"auto-label", "gpt-4o-mini"},
-      {"ask-search", "gpt-4o-mini"},      {"write-from-prompt", "gpt-4.1"},
-      {"expand", "gpt-4.1"},              {"ghost-complete", "gpt-4o-mini"},
-      {"rewrite", "gpt-4.1"},             {"rewrite-retry", "gpt-4.1"},
-      {"compose", "gpt-4.1"},             {"compose-retry", "gpt-4.1"},
-      {"translate-polish", "gpt-4.1"},    {"translate", "gpt-4.1"},
+      {"summary", "gpt-4o-mini"},
+      {"instant-replies", "gpt-4.1"},
+      {"day-brief", "gpt-4o-mini"},
+      {"auto-label", "gpt-4o-mini"},
+      {"ask-search", "gpt-4o-mini"},
+      {"write-from-prompt", "gpt-4.1"},
+      {"expand", "gpt-4.1"},
+      {"ghost-complete", "gpt-4o-mini"},
+      {"rewrite", "gpt-4.1"},
+      {"rewrite-retry", "gpt-4.1"},
+      {"compose", "gpt-4.1"},
+      {"compose-retry", "gpt-4.1"},
+      {"translate-polish", "gpt-4.1"},
+      {"translate", "gpt-4.1"},
       {"awaiting-reply", "gpt-4o-mini"},
   };
   for (auto [k, model] : kModels)

@@ -16,13 +16,14 @@ namespace {
 using namespace detail;
 
 constexpr std::string_view kWeekdays[] = {
-    "maandag", "dinsdag", "woensdag", "donderdag", "vrijdag", "zaterdag", "zondag",
-    "monday",  "tuesday", "wednesday", "thursday", "friday",  "saturday", "sunday"};
+    "maandag", "dinsdag", "woensdag",  "donderdag", "vrijdag", "zaterdag", "zondag",
+    "monday",  "tuesday", "wednesday", "thursday",  "friday",  "saturday", "sunday"};
 constexpr std::string_view kMonths[] = {
-    "januari", "februari", "maart", "april", "mei", "juni", "juli", "augustus", "september",
-    "oktober", "november", "december", "january", "february", "march", "may", "june", "july",
-    "august", "october", "jan", "feb", "mrt", "mar", "apr", "jun", "jul", "aug", "sep", "sept",
-    "okt", "oct", "nov", "dec"};
+    "januari",  "februari",  "maart",   "april",    "mei",      "juni",    "juli",
+    "augustus", "september", "oktober", "november", "december", "january", "february",
+    "march",    "may",       "june",    "july",     "august",   "october", "jan",
+    "feb",      "mrt",       "mar",     "apr",      "jun",      "jul",     "aug",
+    "sep",      "sept",      "okt",     "oct",      "nov",      "dec"};
 
 bool anyPhrase(std::string_view lower, std::initializer_list<std::string_view> list) {
   for (auto p : list)
@@ -77,14 +78,15 @@ bool hasTimeHint(std::string_view l) {
       if (e > at + m.size() && digitsAt(l, e, 3) >= 1 && digitsAt(l, e, 3) <= 2) return true;
     }
   }
-  if (anyPhrase(l, {"wanneer kan", "wanneer past", "wanneer kun", "wanneer kunt", "wanneer heb",
-                    "wanneer heeft", "wanneer schikt", "kun je", "kunt u", "past het",
-                    "past dit", "past je", "past u", "stel een tijd voor", "kies een tijd",
-                    "prik een datum", "prik een moment", "inplannen", "afspraak maken",
-                    "afspraak plannen", "in mijn agenda", "in jouw agenda", "in onze agenda",
-                    "book a time", "schedule a call", "schedule a meeting", "find a time",
-                    "set up a call", "set up a meeting", "let's meet", "let's catch up",
-                    "let's jump on", "let's hop on"}))
+  if (anyPhrase(l, {"wanneer kan",      "wanneer past",       "wanneer kun",    "wanneer kunt",
+                    "wanneer heb",      "wanneer heeft",      "wanneer schikt", "kun je",
+                    "kunt u",           "past het",           "past dit",       "past je",
+                    "past u",           "stel een tijd voor", "kies een tijd",  "prik een datum",
+                    "prik een moment",  "inplannen",          "afspraak maken", "afspraak plannen",
+                    "in mijn agenda",   "in jouw agenda",     "in onze agenda", "book a time",
+                    "schedule a call",  "schedule a meeting", "find a time",    "set up a call",
+                    "set up a meeting", "let's meet",         "let's catch up", "let's jump on",
+                    "let's hop on"}))
     return true;
   for (std::size_t at = l.find("grab "); at != npos; at = l.find("grab ", at + 1)) {
     std::size_t e = at + 5;
@@ -110,8 +112,8 @@ struct Row {
 };
 
 std::string slotText(const std::vector<FreeSlot>& slots) {
-  std::string t = slots.size() >= 2 ? slots[0].fullLabel + " of " + slots[1].fullLabel
-                                    : slots[0].fullLabel;
+  std::string t =
+      slots.size() >= 2 ? slots[0].fullLabel + " of " + slots[1].fullLabel : slots[0].fullLabel;
   if (!t.empty()) t[0] = upperAscii(t[0]);
   return t;
 }
@@ -154,7 +156,8 @@ std::vector<ReplySuggestion> offlineInstantReplies(const std::vector<Mail>& mess
                                ? "\n\n" + closing + "\n" + profile->signature
                                : "\n\n" + closing;
   // The whole address when the sender has no name.
-  const std::string first = trimCopy(last.fromName).empty() ? trimCopy(last.fromEmail) : firstName(last);
+  const std::string first =
+      trimCopy(last.fromName).empty() ? trimCopy(last.fromEmail) : firstName(last);
 
   std::vector<ReplySuggestion> out;
   auto add = [&](std::string summary, std::string body, int confidence, std::string explanation) {
@@ -235,12 +238,12 @@ ModelRequest instantRepliesRequest(const std::vector<Mail>& messages,
                " — kort=kernachtig, middel=normaal, lang=uitgebreider, uitgebreid=volledig "
                "uitgewerkt.";
   const std::string guide =
-      profile ? "Trained style profile (leading): tone=" + profile->toneOfVoice +
-                    ", addressing=" + profile->addressing + ", length=" + profile->averageLength +
-                    ", signature=\"" + profile->signature +
-                    "\". User overlay (Instellingen → AI): tone=" + settings.tone + "; " +
-                    lengthLine
-              : "Writing tone: " + tone + ". " + lengthLine;
+      profile
+          ? "Trained style profile (leading): tone=" + profile->toneOfVoice +
+                ", addressing=" + profile->addressing + ", length=" + profile->averageLength +
+                ", signature=\"" + profile->signature +
+                "\". User overlay (Instellingen → AI): tone=" + settings.tone + "; " + lengthLine
+          : "Writing tone: " + tone + ". " + lengthLine;
   const std::string clock =
       en ? "Reference time is now (" + std::string(now) +
                "). Never propose meetings or concrete dates/times in the past."
@@ -318,8 +321,9 @@ Result<std::vector<ReplySuggestion>> parseInstantReplies(std::string_view answer
   for (const auto& o : json["options"]) {
     if (out.size() == 3) break;
     auto str = [&](const char* key) {
-      return o.is_object() && o.contains(key) && o[key].is_string() ? trimCopy(o[key].get<std::string>())
-                                                                     : std::string();
+      return o.is_object() && o.contains(key) && o[key].is_string()
+                 ? trimCopy(o[key].get<std::string>())
+                 : std::string();
     };
     ReplySuggestion s;
     s.summary = str("summary");

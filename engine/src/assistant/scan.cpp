@@ -144,8 +144,7 @@ std::size_t urlEnd(std::string_view s, std::size_t i) {
 }
 
 bool isAddressByte(char c) {
-  return isAsciiLetter(c) || isDigit(c) || c == '.' || c == '_' || c == '%' || c == '+' ||
-         c == '-';
+  return isAsciiLetter(c) || isDigit(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-';
 }
 
 namespace {

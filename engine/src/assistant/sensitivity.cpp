@@ -97,7 +97,8 @@ SensitivityVerdict detectSensitivity(const Mail& mail) {
   };
   for (const auto& rule : kWords)
     for (auto w : rule.words)
-      if (contains(lower, w)) return {true, std::string(rule.category), std::string(rule.reason), 70};
+      if (contains(lower, w))
+        return {true, std::string(rule.category), std::string(rule.reason), 70};
   if (wordCount(body) < 12) return {true, "other", "Te kort voor zinvol AI-antwoord", 60};
   return {false, std::nullopt, "", 95};
 }

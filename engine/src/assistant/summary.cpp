@@ -28,8 +28,8 @@ bool isHeaderLine(std::string_view line) {
 
 bool hasPlaceholder(std::string_view s) {
   const std::string lower = lowerAsciiCopy(s);
-  for (auto p : {"[mobilephone]", "[emailaddress]", "[website]", "[address]", "[x]", "[company]",
-                 "[title]"})
+  for (auto p :
+       {"[mobilephone]", "[emailaddress]", "[website]", "[address]", "[x]", "[company]", "[title]"})
     if (contains(lower, p)) return true;
   return false;
 }
@@ -62,8 +62,8 @@ std::vector<std::string> sentences(std::string_view s, std::size_t minLength) {
 
 std::string cutTitle(std::string_view subject) {
   std::string s = trimCopy(subject);
-  for (auto prefix : {"geannuleerde afspraak:", "geannuleerde vergadering:",
-                      "geannuleerde uitnodiging:"}) {
+  for (auto prefix :
+       {"geannuleerde afspraak:", "geannuleerde vergadering:", "geannuleerde uitnodiging:"}) {
     if (lowerAsciiCopy(s).rfind(prefix, 0) == 0) {
       s = trimCopy(std::string_view(s).substr(std::string_view(prefix).size()));
       break;
@@ -88,11 +88,11 @@ std::string cutTitle(std::string_view subject) {
 std::string personalNote(const Mail& mail) {
   std::string t = assistantMailText(mail, 600);
   const std::string lower = lowerAsciiCopy(t);
-  for (auto lead : {"deze afspraak is geannuleerd", "deze vergadering is geannuleerd",
-                    "deze uitnodiging is geannuleerd", "this event has been cancelled",
-                    "this appointment has been cancelled", "this meeting has been cancelled",
-                    "this event cancelled", "this appointment cancelled",
-                    "this meeting cancelled"}) {
+  for (auto lead :
+       {"deze afspraak is geannuleerd", "deze vergadering is geannuleerd",
+        "deze uitnodiging is geannuleerd", "this event has been cancelled",
+        "this appointment has been cancelled", "this meeting has been cancelled",
+        "this event cancelled", "this appointment cancelled", "this meeting cancelled"}) {
     if (lower.rfind(lead, 0) == 0) {
       std::size_t e = std::string_view(lead).size();
       while (e < t.size() && (std::string_view(".!? \t\n").find(t[e]) != npos)) ++e;
@@ -106,8 +106,8 @@ std::string personalNote(const Mail& mail) {
     const std::size_t len = text::utf16Length(s);
     if (len < 12 || len > 220) continue;
     const std::string l = lowerAsciiCopy(s);
-    if (startsWithAnyWord(l, {"wanneer", "when", "organisator", "organizer", "deelnemer",
-                              "gasten", "guests"}) ||
+    if (startsWithAnyWord(
+            l, {"wanneer", "when", "organisator", "organizer", "deelnemer", "gasten", "guests"}) ||
         l.rfind("van:", 0) == 0 || l.rfind("from:", 0) == 0)
       continue;
     return s;
@@ -135,7 +135,8 @@ std::string cancellationText(const Mail& last, std::string_view locale) {
 
 std::string fallbackLine(const std::vector<Mail>& messages, std::string_view locale) {
   const bool en = locale == "en";
-  if (messages.empty()) return en ? "No messages in this thread." : "Geen berichten in deze thread.";
+  if (messages.empty())
+    return en ? "No messages in this thread." : "Geen berichten in deze thread.";
   const Mail& last = messages.back();
   std::string name = firstName(last);
   if (name.empty()) name = "Afzender";
@@ -178,8 +179,8 @@ std::string summariserInput(const std::vector<Mail>& messages) {
 
 std::vector<std::string> summaryBullets(std::string_view input) {
   const std::string s = trimCopy(removeTokens(normalizeNewlines(input)));
-  if (s.empty() || text::utf16Length(s) > 520 || hasUrl(s) || contains(lowerAsciiCopy(s), "[cid:") ||
-      hasPlaceholder(s))
+  if (s.empty() || text::utf16Length(s) > 520 || hasUrl(s) ||
+      contains(lowerAsciiCopy(s), "[cid:") || hasPlaceholder(s))
     return {};
   int headers = 0;
   for (auto line : splitLines(s))
@@ -190,8 +191,10 @@ std::vector<std::string> summaryBullets(std::string_view input) {
   std::string unmarked;
   for (auto line : splitLines(s)) {
     auto t = text::trim(line);
-    if (t.substr(0, 3) == "\xE2\x80\xA2") t.remove_prefix(3);
-    else if (!t.empty() && (t[0] == '-' || t[0] == '*')) t.remove_prefix(1);
+    if (t.substr(0, 3) == "\xE2\x80\xA2")
+      t.remove_prefix(3);
+    else if (!t.empty() && (t[0] == '-' || t[0] == '*'))
+      t.remove_prefix(1);
     t = text::trim(t);
     unmarked.append(t);
     unmarked += '\n';
@@ -213,19 +216,31 @@ bool isCancelledMeeting(const Mail& mail) {
   if (lowerAsciiCopy(mail.meetingType) == "meetingcancelled") return true;
   const std::string lower = text::toLower(mail.subject + "\n" + mail.bodyText);
   static constexpr std::string_view kReschedule[] = {
-      "verzetten", "herplannen", "opnieuw inplannen", "nieuwe datum", "alternatieve datum",
-      "alternatief datum", "reschedule", "nieuwe tijd", "pick a new time", "find a new time",
-      "wanneer kan", "wanneer past", "wanneer kun", "wanneer kunt", "stel een tijd voor",
-      "stel tijd voor", "prik een datum", "prik datum", "prik een moment", "prik moment"};
+      "verzetten",          "herplannen",        "opnieuw inplannen",  "nieuwe datum",
+      "alternatieve datum", "alternatief datum", "reschedule",         "nieuwe tijd",
+      "pick a new time",    "find a new time",   "wanneer kan",        "wanneer past",
+      "wanneer kun",        "wanneer kunt",      "stel een tijd voor", "stel tijd voor",
+      "prik een datum",     "prik datum",        "prik een moment",    "prik moment"};
   for (auto r : kReschedule)
     if (hasPhrase(lower, r)) return false;
-  static constexpr std::string_view kPhrases[] = {
-      "geannuleerde afspraak", "geannuleerde vergadering", "geannuleerde uitnodiging",
-      "afspraak is geannuleerd", "vergadering is geannuleerd", "uitnodiging is geannuleerd",
-      "event canceled", "event cancelled", "event has been canceled", "event has been cancelled",
-      "appointment canceled", "appointment cancelled", "appointment has been canceled",
-      "appointment has been cancelled", "meeting canceled", "meeting cancelled",
-      "meeting has been canceled", "meeting has been cancelled"};
+  static constexpr std::string_view kPhrases[] = {"geannuleerde afspraak",
+                                                  "geannuleerde vergadering",
+                                                  "geannuleerde uitnodiging",
+                                                  "afspraak is geannuleerd",
+                                                  "vergadering is geannuleerd",
+                                                  "uitnodiging is geannuleerd",
+                                                  "event canceled",
+                                                  "event cancelled",
+                                                  "event has been canceled",
+                                                  "event has been cancelled",
+                                                  "appointment canceled",
+                                                  "appointment cancelled",
+                                                  "appointment has been canceled",
+                                                  "appointment has been cancelled",
+                                                  "meeting canceled",
+                                                  "meeting cancelled",
+                                                  "meeting has been canceled",
+                                                  "meeting has been cancelled"};
   for (auto p : kPhrases)
     if (hasPhrase(lower, p)) return true;
   for (auto word : {"cancelled", "canceled"}) {
@@ -285,7 +300,8 @@ ThreadSummary serviceSummary(std::string_view answer, const std::vector<Mail>& m
 
 ThreadSummary offlineSummary(const std::vector<Mail>& messages, std::string_view locale,
                              std::string_view now) {
-  const std::string raw = messages.empty() ? std::string() : offlineSummarize(summariserInput(messages));
+  const std::string raw =
+      messages.empty() ? std::string() : offlineSummarize(summariserInput(messages));
   return {postProcessSummary(polishText(raw).text, messages, locale), std::string(now),
           kOfflineModel, messages.empty() ? 40 : 80};
 }

@@ -86,7 +86,7 @@ TEST(AssistantSummary, OfflineSummaryOfAThread) {
   EXPECT_EQ(empty.text, "No messages in this thread.");
   EXPECT_EQ(empty.confidence, 40);
   EXPECT_EQ(summaryCacheKey("thr-1", 3, "nl", false, 90),
-            nlohmann::json::parse(R"(["thread-summary","thr-1",3,90,"nl","offline"])"));
+            nlohmann::json::parse(R"(["ai","thread-summary","thr-1",3,90,"nl","offline"])"));
 }
 
 TEST(AssistantReplies, OfflineClassesAndTemplates) {

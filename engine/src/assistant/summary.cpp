@@ -308,7 +308,7 @@ ThreadSummary offlineSummary(const std::vector<Mail>& messages, std::string_view
 
 nlohmann::json summaryCacheKey(std::string_view threadId, std::size_t messageCount,
                                std::string_view locale, bool serviceAllowed, int cacheDays) {
-  return nlohmann::json::array({"thread-summary", threadId, messageCount, cacheDays, locale,
+  return nlohmann::json::array({"ai", "thread-summary", threadId, messageCount, cacheDays, locale,
                                 serviceAllowed ? "service" : "offline"});
 }
 

@@ -57,8 +57,6 @@ export function useThreadSummary(
     enabled: thread !== undefined && autoSummarize && dwelled && messages.length > 0,
     staleTime: days > 0 ? days * DAY_MS : 0,
     gcTime: days > 0 ? days * DAY_MS : UNKEPT_GC_MS,
-    // Not written to disk when summaries may not be kept.
-    meta: days > 0 ? undefined : { persist: false },
     queryFn: async () => {
       const summary = await currentAssistant().summarizeThread(thread!, messages, locale);
       const text = call("assistant.postProcessSummary", {

@@ -66,8 +66,9 @@ ThreadSummary serviceSummary(std::string_view answer, const std::vector<Mail>& m
                              std::string_view locale, std::string_view now);
 ThreadSummary offlineSummary(const std::vector<Mail>& messages, std::string_view locale,
                              std::string_view now);
-// The local and service caches key a summary by these, so a summary written offline or in
-// another language is never served for this one.
+// The query key of a summary: kind "ai" (kept on disk only while summaries may be kept), thread,
+// message count, days kept, locale and mode, so that an offline summary or one in another
+// language is never served for this one.
 nlohmann::json summaryCacheKey(std::string_view threadId, std::size_t messageCount,
                                std::string_view locale, bool serviceAllowed, int cacheDays);
 

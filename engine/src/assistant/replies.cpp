@@ -89,10 +89,12 @@ bool hasTimeHint(std::string_view l) {
                     "let's hop on"}))
     return true;
   for (std::size_t at = l.find("grab "); at != npos; at = l.find("grab ", at + 1)) {
-    std::size_t e = at + 5;
+    const std::size_t e = at + 5;
     const std::size_t n = digitsAt(l, e, 3);
-    if (n && matchPhrase(l, e + n + (l[e + n] == ' ' ? 1 : 0), "minutes", true) != npos)
-      return true;
+    if (n == 0) continue;
+    std::size_t m = e + n;
+    if (m < l.size() && l[m] == ' ') ++m;
+    if (matchPhrase(l, m, "minutes", true) != npos) return true;
   }
   for (auto d : kWeekdays)
     if (hasPhrase(l, d)) return true;

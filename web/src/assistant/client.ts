@@ -21,7 +21,6 @@ export interface FreeSlot {
 }
 
 export interface StyleProfile {
-  id?: string;
   toneOfVoice?: string;
   addressing?: string;
   averageLength?: string;
@@ -66,9 +65,7 @@ function writingSettings(locale: Locale) {
 }
 
 function profileArg(profile: StyleProfile | null) {
-  if (!profile) return {};
-  const { id: _id, ...rest } = profile;
-  return { profile: rest };
+  return profile ? { profile } : {};
 }
 
 export const offlineAssistant: Assistant = {

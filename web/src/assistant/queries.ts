@@ -30,7 +30,7 @@ export function useDwell(key: string | null, ms: number = assistantDefaults.dwel
 /** The latest message the user did not send (their own sent copies carry the "sent" label). */
 export function latestIncoming(messages: Message[]): Message | undefined {
   for (let i = messages.length - 1; i >= 0; i -= 1) {
-    const labels = messages[i].labels.map((l) => l.toLowerCase());
+    const labels = (messages[i].labels ?? []).map((l) => l.toLowerCase());
     if (!labels.includes("sent")) return messages[i];
   }
   return undefined;
@@ -58,7 +58,8 @@ export function useThreadSummary(
     staleTime: days > 0 ? days * DAY_MS : 0,
     gcTime: days > 0 ? days * DAY_MS : UNKEPT_GC_MS,
     queryFn: async () => {
-      const summary = await currentAssistant().summarizeThread(thread!, messages, locale);
+      if (!thread) throw new Error("no thread");
+      const summary = await currentAssistant().summarizeThread(thread, messages, locale);
       const text = call("assistant.postProcessSummary", {
         text: summary.text,
         messages: messages.map(toAssistantMessage),
@@ -74,7 +75,10 @@ export function useSensitivity(message: Message | undefined) {
     queryKey: ["assistant-sensitivity", message?.id ?? ""],
     enabled: message !== undefined,
     staleTime: Infinity,
-    queryFn: () => currentAssistant().detectSensitivity(message!),
+    queryFn: () => {
+      if (!message) throw new Error("no message");
+      return currentAssistant().detectSensitivity(message);
+    },
   });
 }
 
@@ -116,8 +120,9 @@ export function useInstantReplies(
     enabled: thread !== undefined && !bulk && dwelled,
     staleTime: REPLIES_FRESH_MS,
     queryFn: async () => {
+      if (!thread) throw new Error("no thread");
       const suggestions = await currentAssistant().generateInstantReplies(
-        thread!,
+        thread,
         messages,
         null,
         locale,

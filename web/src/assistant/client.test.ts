@@ -89,7 +89,7 @@ describe("serviceAssistant", () => {
       modelVersion: "gpt-4o-mini",
       confidence: 90,
     });
-    const sent = service.calls[1].body as Record<string, unknown>;
+    const sent = service.calls[1]?.body as Record<string, unknown>;
     expect(Object.keys(sent)).toEqual([
       "model",
       "max_tokens",
@@ -121,6 +121,6 @@ describe("serviceAssistant", () => {
     const replies = await serviceAssistant.generateInstantReplies(thread, [question], null, "nl", {
       availableSlots: [],
     });
-    expect(replies[0].summary).toBe("Bevestig en doe morgen");
+    expect(replies[0]?.summary).toBe("Bevestig en doe morgen");
   });
 });

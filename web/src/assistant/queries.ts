@@ -29,11 +29,7 @@ export function useDwell(key: string | null, ms: number = assistantDefaults.dwel
 
 /** The latest message the user did not send (their own sent copies carry the "sent" label). */
 export function latestIncoming(messages: Message[]): Message | undefined {
-  for (let i = messages.length - 1; i >= 0; i -= 1) {
-    const labels = (messages[i].labels ?? []).map((l) => l.toLowerCase());
-    if (!labels.includes("sent")) return messages[i];
-  }
-  return undefined;
+  return messages.findLast((m) => !(m.labels ?? []).some((l) => l.toLowerCase() === "sent"));
 }
 
 export function useThreadSummary(

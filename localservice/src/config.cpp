@@ -116,6 +116,27 @@ void readMailSwitches(const std::map<std::string, std::vector<std::string>>& fla
     config.largeMailbox = *v == "1";
 }
 
+void readAiSettings(const std::map<std::string, std::vector<std::string>>& flags,
+                    const EnvLookup& env, Config& config) {
+  if (auto v = pick(flags, "ai", env, "TARVEL_AI")) {
+    if (*v == "off") config.ai.mode = ai::Mode::Off;
+    else if (*v == "stand-in") config.ai.mode = ai::Mode::StandIn;
+    else throw UsageError("invalid value for --ai (off or stand-in): " + *v);
+  }
+  if (auto v = pick(flags, "ai-provider-url", env, "TARVEL_AI_PROVIDER_URL")) config.ai.providerUrl = *v;
+  // The key only from the environment: a flag would show in the process list.
+  if (auto key = env("TARVEL_AI_PROVIDER_KEY")) config.ai.providerKey = *key;
+  if (auto v = pick(flags, "ai-failure", env, "TARVEL_AI_FAILURE")) {
+    if (*v == "none") config.ai.failure = ai::Failure::None;
+    else if (*v == "error") config.ai.failure = ai::Failure::ServerError;
+    else if (*v == "no-text") config.ai.failure = ai::Failure::NoText;
+    else if (*v == "slow") config.ai.failure = ai::Failure::Slow;
+    else throw UsageError("invalid value for --ai-failure (none, error, no-text, slow): " + *v);
+  }
+  if (auto v = pick(flags, "ai-slow-ms", env, "TARVEL_AI_SLOW_MS"))
+    config.ai.slowDelay = std::chrono::milliseconds(parseCount("ai-slow-ms", *v, 600000));
+}
+
 std::string normaliseOrigin(std::string origin) {
   origin = trim(origin);
   while (!origin.empty() && origin.back() == '/') origin.pop_back();
@@ -158,7 +179,11 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
                                  {"outlook-throttle-every"},
                                  {"stream-silent-after"},
                                  {"new-mail-seconds"},
-                                 {"large-mailbox"}});
+                                 {"large-mailbox"},
+                                 {"ai"},
+                                 {"ai-provider-url"},
+                                 {"ai-failure"},
+                                 {"ai-slow-ms"}});
   Config config;
   if (auto port = pick(flags, "port", env, "TARVEL_PORT")) config.port = parsePort(*port);
   if (auto host = pick(flags, "host", env, nullptr)) config.host = *host;
@@ -220,6 +245,7 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
     }
   }
   readMailSwitches(flags, env, config);
+  readAiSettings(flags, env, config);
   return config;
 }
 

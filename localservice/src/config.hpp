@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ai_service.hpp"
 #include "clock.hpp"
 #include "crypto.hpp"
 
@@ -59,6 +60,9 @@ struct Config {
   std::optional<std::chrono::milliseconds> streamSilentAfter;  // streams then send nothing more
   std::chrono::milliseconds newMailEvery{0};  // > 0: new mail arrives in every mailbox this often
   bool largeMailbox = false;               // sample mailboxes of several thousand threads
+
+  // The assistant's model requests: the stand-in by default, off, or an outside provider.
+  ai::Settings ai;
 };
 
 // Flags given as "--name value" or "--name=value"; repeatable ones collect every value.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ai_service.hpp"
 #include "api.hpp"
 #include "clock.hpp"
 #include "connections.hpp"
@@ -29,6 +30,7 @@ struct AppContext {
   mail::MailStore& mail;
   mail::MailSwitches& mailSwitches;
   ReminderStore& reminders;
+  ai::AiService& ai;
 };
 
 inline constexpr const char* kSessionCookie = "tarvel_session";
@@ -45,6 +47,7 @@ void addEventRoutes(Router& router, AppContext& app);
 void addMailReadRoutes(Router& router, AppContext& app);
 void addMailActionRoutes(Router& router, AppContext& app);
 void addCategoryAndReminderRoutes(Router& router, AppContext& app);
+void addAiRoutes(Router& router, AppContext& app);
 
 inline void addAllRoutes(Router& router, AppContext& app) {
   addCoreRoutes(router, app);
@@ -55,6 +58,7 @@ inline void addAllRoutes(Router& router, AppContext& app) {
   addMailReadRoutes(router, app);
   addMailActionRoutes(router, app);
   addCategoryAndReminderRoutes(router, app);
+  addAiRoutes(router, app);
 }
 
 }  // namespace tarvel::ls

@@ -163,6 +163,7 @@ struct Service::Impl {
   mail::MailStore mail;
   mail::MailSwitches mailSwitches;
   ReminderStore reminders;
+  ai::AiService ai;
   AppContext app;
   mail::NewMailTimer newMail;
   Router router;
@@ -187,8 +188,9 @@ struct Service::Impl {
         mail(*db, *clock),
         mailSwitches(config),
         reminders(*db),
+        ai(config.ai),
         app{*db,    *clock, *users,       *connections, *grants, allowedOrigins,
-            events, mail,   mailSwitches, reminders},
+            events, mail,   mailSwitches, reminders,    ai},
         newMail(mail, events, *clock, config.newMailEvery),
         site(config.webRoot),
         downloads(config.downloadsDir),

@@ -37,6 +37,7 @@ const Registry& engineRegistry() {
     detail::registerFileFunctions(r);
     detail::registerComposeFunctions(r);
     detail::registerSignatureFunctions(r);
+    detail::registerAssistantFunctions(r);
     // Asked at run time, so that the answer covers every function including itself.
     r.add("engine.functions",
           {"every function's declared arguments and result, the constants and the named types; "

@@ -27,5 +27,6 @@ void registerListFunctions(Registry& registry);
 void registerShortcutFunctions(Registry& registry);
 void registerSearchFunctions(Registry& registry);
 void registerFileFunctions(Registry& registry);
+void registerAssistantFunctions(Registry& registry);
 
 }  // namespace tarvel::bridge::detail

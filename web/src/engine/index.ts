@@ -14,6 +14,7 @@ export type { EngineBytesFunctions, EngineFunctions } from "../../generated/engi
 export {
   accentSwatches,
   accountsDefaults,
+  assistantDefaults,
   demoFolders,
   demoUser,
   draftsStore,

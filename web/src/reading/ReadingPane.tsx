@@ -5,6 +5,7 @@ import "./readingPane.css";
 
 import { useEffect, useMemo, useRef, useState } from "react";
 
+import { AssistantCards } from "../assistant";
 import { call } from "../engine";
 import { useLocale, useT } from "../i18n";
 import {
@@ -274,7 +275,13 @@ export function ReadingPane({ threadId }: { threadId: string | null }) {
           <p className="reading__muted">{t("reading.loadingHint")}</p>
         </div>
       ) : (
-        <MessageStack messages={mails.data} hasAttachments={thread.data?.hasAttachments ?? false} />
+        <>
+          <AssistantCards thread={thread.data} messages={mails.data} />
+          <MessageStack
+            messages={mails.data}
+            hasAttachments={thread.data?.hasAttachments ?? false}
+          />
+        </>
       )}
     </section>
   );

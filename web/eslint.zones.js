@@ -10,6 +10,7 @@ export const FEATURES = [
   "roadmap",
   "mail",
   "reading",
+  "assistant",
   "shortcuts",
 ];
 

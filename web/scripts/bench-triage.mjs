@@ -17,7 +17,7 @@ const webRoot = resolve(process.argv[2] ?? join(webDir, "dist"));
 /* global document, window, CSS, KeyboardEvent, MutationObserver, requestAnimationFrame */
 function pressArchive() {
   return new Promise((done, failed) => {
-    const row = document.querySelector('.thread-row__button[aria-current="true"]')?.closest("li");
+    const row = document.querySelector('.list-row__button[aria-current="true"]')?.closest("li");
     if (!row) {
       failed(new Error("no selected row"));
       return;
@@ -51,9 +51,9 @@ try {
     const page = await (await browser.newContext()).newPage();
     page.setDefaultTimeout(120_000);
     await page.goto(`${service.url}/?demo=1`);
-    const rows = page.locator(".thread-row__button");
+    const rows = page.locator(".list-row__button");
     await rows.first().click();
-    await page.waitForSelector('.thread-row__button[aria-current="true"]');
+    await page.waitForSelector('.list-row__button[aria-current="true"]');
     const gone = [];
     const frame = [];
     for (let i = 0; i < PRESSES; i += 1) {

@@ -41,6 +41,11 @@ echo "== triage in the interface =="
 # Key E to the archived row leaving the list, in Chromium on the demo inbox.
 (cd web && node scripts/bench-triage.mjs) || exit 1
 
+echo
+echo "== thread list scrolling =="
+# Frame times while a 10 000-row inbox scrolls top to bottom in Chromium.
+(cd web && node scripts/bench-list.mjs) || exit 1
+
 if [ -x scripts/bench-host.sh ]; then
   echo
   echo "== desktop host =="

@@ -294,6 +294,39 @@ TEST(ListRows, NameTimeAndPreview) {
   EXPECT_EQ(waiting[0]["name"], "Bob");
 }
 
+TEST(ListRows, SentRowsNameTheRecipient) {
+  const json self = {{"email", "demo@tarvel.app"}, {"name", "Jij"}};
+  const json bob = {{"email", "bob@klant.nl"}, {"name", " Bob "}};
+  const json cleo = {{"email", "cleo@klant.nl"}};
+  struct Case {
+    const char* view;
+    json participants;
+    json latest;  // the latest message, when loaded
+    const char* name;
+  };
+  const std::vector<Case> cases = {
+      {"sent", json::array({self, bob}), nullptr, "Bob"},
+      // The loaded message's recipients win over the thread's participants; cc counts too.
+      {"sent",
+       json::array({self, bob}),
+       {{"from", self}, {"to", {self}}, {"cc", {cleo}}},
+       "cleo@klant.nl"},
+      // A note to self has nobody else to name.
+      {"sent", json::array({self}), nullptr, "Jij"},
+      {"inbox", json::array({self, bob}), nullptr, "Jij"},
+  };
+  for (const auto& c : cases) {
+    json t = thread("t1", "2026-12-15T10:00:00.000Z", "read");
+    t["latestFrom"] = self;
+    t["participants"] = c.participants;
+    json args = rowArgs(c.view, t, json::array());
+    if (!c.latest.is_null()) args["rows"][0]["latest"] = c.latest;
+    const json out = call("list.rows", args);
+    ASSERT_TRUE(out.is_array()) << out.dump();
+    EXPECT_EQ(out[0]["name"], c.name) << c.view << " " << c.participants.dump();
+  }
+}
+
 TEST(ListRows, HighlightsInUtf16IgnoringCase) {
   json t = thread("t1", "2026-12-15T10:00:00.000Z");
   t["subject"] = "😀 Café CAFÉ offerte";

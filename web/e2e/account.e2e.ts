@@ -20,6 +20,10 @@ async function openShell(colorScheme: "light" | "dark" = "light") {
 }
 
 const focusedText = (page: Page) => page.evaluate(() => document.activeElement?.textContent);
+const focusedRole = (page: Page) =>
+  page.evaluate(() => document.activeElement?.getAttribute("role"));
+// The account switcher names the active mailbox.
+const switcher = (page: Page) => page.getByRole("button", { name: /^Wissel account: / });
 const storedToken = (page: Page) =>
   page.evaluate(() => localStorage.getItem("tarvel_session_token"));
 
@@ -30,17 +34,18 @@ describe("account menu", SHELL_TEST, () => {
   it.each(["light", "dark"] as const)(
     "opens by keyboard, closes with Escape and leads to Settings → Account (%s)",
     async (colorScheme) => {
-      const { email, app } = await openShell(colorScheme);
+      const { app } = await openShell(colorScheme);
       const { page } = app;
-      const button = page.getByRole("button", { name: email });
+      const button = switcher(page);
 
       await button.focus();
       await page.keyboard.press("Enter");
       const menu = page.getByRole("menu", { name: "Accountmenu" });
       await menu.waitFor();
-      await expect(focusedText(page)).resolves.toBe("Account en wachtwoord");
+      // The mailboxes come first, then the account's own items; logging out is last.
+      await expect(focusedRole(page)).resolves.toBe("menuitemradio");
       await page.keyboard.press("ArrowUp");
-      await expect(focusedText(page)).resolves.toBe("Uitloggen");
+      await expect(focusedText(page)).resolves.toMatch(/^Uitloggen/);
       await saveScreenshot(page, `account-menu-${colorScheme}`);
 
       await page.keyboard.press("Escape");
@@ -59,7 +64,7 @@ describe("account menu", SHELL_TEST, () => {
   it("signs out: back to the sign-in screen, the token gone here and at the service", async () => {
     const { token, app } = await openShell();
     const { page } = app;
-    await page.getByRole("button", { name: /konto-/ }).focus();
+    await switcher(page).focus();
     await page.keyboard.press("ArrowDown");
     await page.keyboard.press("End");
     await page.keyboard.press("Enter");
@@ -72,7 +77,7 @@ describe("account menu", SHELL_TEST, () => {
   it("lets a demo guest leave the demo for good", async () => {
     const app = await openApp("/?demo=1");
     const { page } = app;
-    await page.getByRole("button", { name: "Demo-gast" }).click();
+    await switcher(page).click();
     await page.getByRole("menuitem", { name: "Demo verlaten" }).click();
 
     await page.getByText("Welkom terug.").waitFor();
@@ -97,7 +102,7 @@ describe("settings → account → password", SHELL_TEST, () => {
   it("refuses a short one, saves with the current one, and says when saving failed", async () => {
     const { email, app } = await openShell();
     const { page } = app;
-    await page.getByRole("button", { name: email }).click();
+    await switcher(page).click();
     await page.getByRole("menuitem", { name: "Account en wachtwoord" }).click();
     const current = page.getByLabel("Huidig wachtwoord", { exact: true });
     const next = page.getByLabel("Nieuw wachtwoord", { exact: true });

@@ -1,7 +1,7 @@
 // The mailbox screen in Chromium against a local service of its own whose sample mailboxes hold
 // thousands of threads: switching views, a keyboard-only pass (j/k, e, z, g i, ?), a long list
-// that keeps only a window of rows in the document while it scrolls and pages, and an
-// accessibility scan in light and dark.
+// that keeps only a window of rows in the document while it scrolls and pages, saving a search,
+// switching mailboxes in the account menu, and an accessibility scan in light and dark.
 
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -124,6 +124,51 @@ describe("the mailbox screen", () => {
     // Pages came in as the end drew near.
     expect(total).toBeGreaterThan(300);
     await saveScreenshot(page, "list-long-scrolled");
+  }, 120_000);
+
+  it("saves a search from the toolbar into the sidebar, and Wis filter clears it", async () => {
+    const { page } = await open();
+    const search = page.getByRole("search").getByLabel("Zoeken", { exact: true });
+    await search.fill("offerte");
+    await page.getByRole("button", { name: "Bewaar zoekopdracht" }).click();
+    const name = page.getByLabel("Naam voor deze opgeslagen zoekopdracht:");
+    expect(await name.inputValue()).toBe("offerte");
+    await name.fill("Offertes");
+    await name.press("Enter");
+    await page.getByText('"Offertes" opgeslagen — staat in sidebar onder Saved').waitFor();
+    const saved = page.getByRole("navigation").getByRole("button", { name: "Offertes" });
+    expect(await saved.getAttribute("title")).toBe("Zoekopdracht: offerte");
+
+    await page.getByRole("button", { name: "Wis filter" }).click();
+    await expect.poll(() => search.inputValue()).toBe("");
+    await rows(page).first().waitFor();
+    // The saved search brings the query back.
+    await saved.click();
+    await expect.poll(() => search.inputValue()).toBe("offerte");
+  }, 90_000);
+
+  it("switches between two mailboxes in the account menu", async () => {
+    const user = await newUser("wissel");
+    await connectMailbox(user.token, "gmail");
+    await connectMailbox(user.token, "outlook");
+    await importDone(user.token);
+    const { page } = await openApp("/", {
+      baseURL: service.url,
+      localStorage: { tarvel_session_token: user.token, tarvel_welcomed: "1" },
+    });
+    const switcher = page.getByRole("button", { name: /^Wissel account: / });
+    const pills = page.getByRole("group", { name: "Mailbox wisselen" }).getByRole("button");
+    await expect.poll(() => pills.count(), { timeout: 30_000 }).toBe(2);
+
+    await switcher.click();
+    const choices = page.getByRole("menuitemradio");
+    expect(await choices.count()).toBe(2);
+    const other = choices.and(page.locator('[aria-checked="false"]'));
+    const address = (await other.getAttribute("title")) ?? "";
+    await other.click();
+    await expect.poll(() => switcher.getAttribute("aria-label")).toBe(`Wissel account: ${address}`);
+    const active = pills.and(page.locator('[aria-pressed="true"]'));
+    expect(await active.getAttribute("title")).toBe(address);
   }, 120_000);
 
   it.each(["light", "dark"] as const)(

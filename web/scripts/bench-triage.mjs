@@ -3,59 +3,21 @@
 // the next frame after it. Medians and 95th percentiles over 20 presses.
 // Usage: node scripts/bench-triage.mjs [web root]   (default dist/; needs the built local service)
 
-import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
+import { quantile, startService } from "./bench-service.mjs";
 import { launchChromium } from "./chromium.mjs";
 
 const PRESSES = 20;
 const webDir = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const webRoot = resolve(process.argv[2] ?? join(webDir, "dist"));
-const binary = resolve(
-  webDir,
-  process.env.TARVEL_LOCALSERVICE_BIN ?? "../build/native/localservice/tarvel-localservice",
-);
-
-function startService() {
-  const dataDir = mkdtempSync(join(tmpdir(), "tarvel-bench-data-"));
-  const child = spawn(binary, ["--port", "0", "--data-dir", dataDir, "--web-root", webRoot], {
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  const stop = () => {
-    child.kill("SIGTERM");
-    rmSync(dataDir, { recursive: true, force: true });
-  };
-  process.once("exit", stop);
-  return new Promise((found, failed) => {
-    let output = "";
-    const timer = setTimeout(() => failed(new Error(`no service address:\n${output}`)), 20_000);
-    const read = (chunk) => {
-      output += chunk.toString();
-      const match = /Tarvel local service: (http:\/\/localhost:\d+)/.exec(output);
-      if (match) {
-        clearTimeout(timer);
-        found({ url: match[1], stop });
-      }
-    };
-    child.stdout.on("data", read);
-    child.stderr.on("data", read);
-    child.once("exit", (code) => failed(new Error(`the service exited (${code}):\n${output}`)));
-  });
-}
-
-const quantile = (values, q) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-};
 
 // In the page: press E on the selected row; resolves with the two measures in ms.
 /* global document, window, CSS, KeyboardEvent, MutationObserver, requestAnimationFrame */
 function pressArchive() {
   return new Promise((done, failed) => {
-    const row = document.querySelector('.thread-row__button[aria-current="true"]')?.closest("li");
+    const row = document.querySelector('.list-row__button[aria-current="true"]')?.closest("li");
     if (!row) {
       failed(new Error("no selected row"));
       return;
@@ -82,16 +44,16 @@ function pressArchive() {
   });
 }
 
-const service = await startService();
+const service = await startService(webRoot);
 try {
   const browser = await launchChromium();
   try {
     const page = await (await browser.newContext()).newPage();
     page.setDefaultTimeout(120_000);
     await page.goto(`${service.url}/?demo=1`);
-    const rows = page.locator(".thread-row__button");
+    const rows = page.locator(".list-row__button");
     await rows.first().click();
-    await page.waitForSelector('.thread-row__button[aria-current="true"]');
+    await page.waitForSelector('.list-row__button[aria-current="true"]');
     const gone = [];
     const frame = [];
     for (let i = 0; i < PRESSES; i += 1) {

@@ -65,6 +65,15 @@ std::string senderName(const Participant& from) {
   return shown.empty() ? "—" : shown;
 }
 
+// Every row of the sent folder would name the user; it names whom the mail went to instead.
+std::string recipientName(const RowInput& in, std::string_view self) {
+  const Participant* found = in.latest ? firstOther(in.latest->recipients, self) : nullptr;
+  if (found == nullptr) found = firstOther(in.thread.participants, self);
+  if (found == nullptr) return senderName(in.thread.latestFrom);
+  auto shown = person(*found);
+  return shown.empty() ? "—" : shown;
+}
+
 bool startsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
@@ -180,9 +189,13 @@ Row row(const RowInput& in, const std::vector<const Reminder*>& reminders, const
                   : shown         ? "reminder"
                   : out.unread    ? "unread"
                                   : "none";
-  out.name = isReminderView(c.view) && shown && shown->source == "auto"
-                 ? awaitedPerson(in, *shown, c.self)
-                 : senderName(t.latestFrom);
+  if (isReminderView(c.view) && shown && shown->source == "auto") {
+    out.name = awaitedPerson(in, *shown, c.self);
+  } else if (c.view == View::Sent) {
+    out.name = recipientName(in, c.self);
+  } else {
+    out.name = senderName(t.latestFrom);
+  }
   out.subject = t.subject;
   out.label = out.name + ": " + out.subject;
 

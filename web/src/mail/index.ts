@@ -17,6 +17,7 @@ export { inboxStore, type SavedSearch, type UndoEntry, useInbox } from "./inbox/
 export { draggedThreadIds, dropOnLabel, labelFromMenu, THREAD_DRAG_TYPE } from "./inbox/labels";
 export { useTriage } from "./inbox/useTriage";
 export { ThreadList } from "./list/ThreadList";
+export { Toolbar as ListToolbar } from "./list/Toolbar";
 export { useSidebarCounts } from "./list/useSidebarCounts";
 export type { MailProvider, OutgoingMail, SendOptions } from "./provider";
 export {

@@ -2,7 +2,13 @@ import "./shell.css";
 
 import { call } from "../../engine";
 import { useT } from "../../i18n";
-import { SearchPane, ThreadActionBar, ThreadList, useMailBackground } from "../../mail";
+import {
+  ListToolbar,
+  SearchPane,
+  ThreadActionBar,
+  ThreadList,
+  useMailBackground,
+} from "../../mail";
 import { AddMailbox } from "../../onboarding";
 import { ReadingPane } from "../../reading";
 import { RoadmapWindow } from "../../roadmap";
@@ -25,11 +31,13 @@ function MailLayout({ view }: { view: View }) {
   const subfolder = useUiStore((s) => s.outlookInboxSubfolderId);
   const label = useUiStore((s) => s.activeLabel);
   const folder = call("mail.folderForView", { view, browseFolder });
+  const clearLabel = () => useUiStore.setState({ activeLabel: null });
   return (
     <>
       <SearchPane
         label={label}
-        onClearLabel={() => useUiStore.setState({ activeLabel: null })}
+        onClearLabel={clearLabel}
+        toolbar={<ListToolbar view={view} label={label} onClearLabel={clearLabel} />}
         onShowInbox={() => useUiStore.getState().setActiveView("inbox")}
         selectedThreadId={thread}
         onSelect={selectThread}

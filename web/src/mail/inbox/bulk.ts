@@ -84,11 +84,15 @@ const UNDO_WORDS: Partial<Record<ThreadAction, string>> = {
   spam: "mails als spam gemarkeerd",
 };
 
-/** The bulk toolbar's action on the selection; the undo entry restores every thread it moved. */
+/**
+ * The bulk toolbar's action on the selection; the undo entry restores every thread it moved.
+ * `byKey`: started from the keyboard, whose delete notice is shorter and never mentions a refresh.
+ */
 export async function bulkAction(
   ctx: TriageContext,
   action: ThreadAction,
   onProgress?: (done: number, total: number) => void,
+  byKey = false,
 ): Promise<void> {
   const ids = [...inbox().selectedThreadIds];
   if (ids.length === 0) return;
@@ -102,17 +106,21 @@ export async function bulkAction(
   });
   inbox().clearSelection();
   const reports = result.results as Partial<SpamNewsletterReport>[];
+  const ok = result.succeeded.length;
+  const failed = result.failed.length;
   showNotice(
-    call("inbox.notice", {
-      kind: "bulk",
-      operation: action,
-      ok: result.succeeded.length,
-      failed: result.failed.length,
-      unsubscribed: reports.filter((r) => r?.unsubscribeOk === true).length,
-      unsubscribeFailed: reports.filter(
-        (r) => r?.unsubscribeAttempted === true && r.unsubscribeOk !== true,
-      ).length,
-    }),
+    byKey && action === "trash"
+      ? call("list.bulkNotice", { action: "keyTrash", ok, failed })
+      : call("inbox.notice", {
+          kind: "bulk",
+          operation: action,
+          ok,
+          failed,
+          unsubscribed: reports.filter((r) => r?.unsubscribeOk === true).length,
+          unsubscribeFailed: reports.filter(
+            (r) => r?.unsubscribeAttempted === true && r.unsubscribeOk !== true,
+          ).length,
+        }),
   );
   const words = UNDO_WORDS[action];
   if (words === undefined || result.succeeded.length === 0) return;

@@ -1,10 +1,13 @@
 // Above the list when nothing is bulk-selected: the mailbox pills, the inbox's chips (read
-// toggle, newsletter bundle) and, in the reminder views, the mailbox tabs.
+// toggle, newsletter bundle, saving the search), clearing a search or label filter and, in the
+// reminder views, the mailbox tabs.
 
 import { call } from "../../engine";
 import { useT } from "../../i18n";
 import { accountsStore, settingsStore, useAccounts } from "../../settings";
 import { inboxStore, useInbox } from "../inbox/inboxStore";
+import { useSearchStore } from "../search/searchStore";
+import { SaveSearch } from "./SaveSearch";
 
 const isReminderView = (view: string) => view === "reminders" || view === "reminders-waiting";
 const hasChips = (view: string) => view === "inbox" || view === "outlook-inbox-subfolders";
@@ -71,41 +74,69 @@ function ReminderTabs({ scope }: { scope: string }) {
   );
 }
 
-export function Toolbar({ view, reminderScope }: { view: string; reminderScope: string }) {
+export interface ToolbarProps {
+  view: string;
+  /** The reminder views' scope; without it (search results) no mailbox tabs are shown. */
+  reminderScope?: string;
+  /** The label filter, when one is on, and how to clear it. */
+  label?: string | null;
+  onClearLabel?: () => void;
+}
+
+export function Toolbar({ view, reminderScope, label = null, onClearLabel }: ToolbarProps) {
   const t = useT();
   const linked = useLinked();
   const bulk = useInbox((s) => s.selectedThreadIds.length > 0);
   const hideRead = useInbox((s) => s.hideRead);
   const bundle = useInbox((s) => s.bundleNewsletters);
+  const filtered = useSearchStore((s) => s.query.trim() !== "") || label !== null;
   if (bulk) return null;
   const reminders = isReminderView(view);
   const pills = linked.length > 1 && !reminders;
-  const tabs = linked.length > 1 && reminders;
-  if (!pills && !tabs && !hasChips(view)) return null;
+  const tabs = linked.length > 1 && reminders && reminderScope !== undefined;
+  const chips = hasChips(view);
+  if (!pills && !tabs && !chips && !filtered) return null;
   return (
     <div className="list-toolbar">
       {pills && <MailboxPills />}
       {tabs && <ReminderTabs scope={reminderScope} />}
-      {hasChips(view) && (
+      {(chips || filtered) && (
         <div className="list-toolbar__group">
-          <button
-            type="button"
-            className="list-chip"
-            aria-pressed={hideRead}
-            title={t(hideRead ? "list.toolbar.showAllTitle" : "list.toolbar.hideReadTitle")}
-            onClick={() => inboxStore().getState().toggleHideRead()}
-          >
-            {t(hideRead ? "inbox.toolbar.unread" : "list.toolbar.showAll")}
-          </button>
-          <button
-            type="button"
-            className="list-chip"
-            aria-pressed={bundle}
-            title={t("list.toolbar.bundleTitle")}
-            onClick={() => inboxStore().getState().toggleBundleNewsletters()}
-          >
-            {t("inbox.toolbar.bundle")}
-          </button>
+          {chips && (
+            <>
+              <button
+                type="button"
+                className="list-chip"
+                aria-pressed={hideRead}
+                title={t(hideRead ? "list.toolbar.showAllTitle" : "list.toolbar.hideReadTitle")}
+                onClick={() => inboxStore().getState().toggleHideRead()}
+              >
+                {t(hideRead ? "inbox.toolbar.unread" : "list.toolbar.showAll")}
+              </button>
+              <button
+                type="button"
+                className="list-chip"
+                aria-pressed={bundle}
+                title={t("list.toolbar.bundleTitle")}
+                onClick={() => inboxStore().getState().toggleBundleNewsletters()}
+              >
+                {t("inbox.toolbar.bundle")}
+              </button>
+            </>
+          )}
+          {chips && filtered && <SaveSearch label={label} />}
+          {filtered && (
+            <button
+              type="button"
+              className="list-chip"
+              onClick={() => {
+                useSearchStore.getState().setQuery("");
+                if (label !== null) onClearLabel?.();
+              }}
+            >
+              {t("list.toolbar.clearFilter")}
+            </button>
+          )}
         </div>
       )}
     </div>

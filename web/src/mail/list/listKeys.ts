@@ -44,7 +44,7 @@ export function useListKeys(ctx: ListContext): void {
           if (open !== null && selection.includes(open)) {
             ctx.selectThread(ctx.visibleIds().find((id) => !selection.includes(id)) ?? null);
           }
-          void bulkAction(ctx, "trash");
+          void bulkAction(ctx, "trash", undefined, true);
         },
         "mail.select-all": ({ typing }) => {
           const ids = ctx.selectableIds();

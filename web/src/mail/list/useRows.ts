@@ -1,4 +1,4 @@
-// The engine's texts and marks for the rows being drawn, asked for in chunks of 50 and kept until
+// The engine's texts and marks for the rows being drawn, asked for in chunks of 12 and kept until
 // an input changes, so scrolling a long list asks the engine only for chunks not seen yet.
 
 import { useMemo } from "react";
@@ -10,7 +10,9 @@ import { useMailboxContext } from "../mailbox";
 import { useReminders } from "../stores/reminders";
 import type { Thread } from "../types";
 
-const CHUNK = 50;
+// About a screen of rows: a larger chunk costs one frame more than it can hold while scrolling fast
+// (bench-list: frames over 16.7 ms fell from about 290 to about 200 of 1196 going from 50 to 12).
+const CHUNK = 12;
 
 export type RowSource = (id: string) => ListRow | undefined;
 

@@ -19,6 +19,8 @@ export interface SearchPaneProps {
   onSelect: (id: string) => void;
   /** The list shown without a search. */
   children: ReactNode;
+  /** Above the results: the list's toolbar (saving the search, clearing the filter). */
+  toolbar?: ReactNode;
 }
 
 export function SearchPane(props: SearchPaneProps) {
@@ -26,6 +28,7 @@ export function SearchPane(props: SearchPaneProps) {
   return (
     <div className="search-pane">
       <SearchBar label={props.label} onClearLabel={props.onClearLabel} />
+      {searching && props.toolbar}
       {searching ? (
         <SearchResults
           label={props.label}

@@ -18,6 +18,7 @@ export {
   demoUser,
   draftsStore,
   engineVersion,
+  fileLimits,
   importRun,
   inboxRules,
   labelsStore,

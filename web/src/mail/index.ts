@@ -16,7 +16,13 @@ export type { TriageContext } from "./inbox/context";
 export { inboxStore, type SavedSearch, type UndoEntry, useInbox } from "./inbox/inboxStore";
 export { dropOnLabel, labelFromMenu, THREAD_DRAG_TYPE } from "./inbox/labels";
 export { useTriage } from "./inbox/useTriage";
-export type { MailProvider, OutgoingMail, SendOptions } from "./provider";
+export {
+  AttachmentFetchError,
+  type AttachmentFile,
+  type MailProvider,
+  type OutgoingMail,
+  type SendOptions,
+} from "./provider";
 export {
   prefetchThread,
   useMail,

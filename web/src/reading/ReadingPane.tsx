@@ -15,6 +15,7 @@ import {
   useThreadMails,
 } from "../mail";
 import { useSettings } from "../settings";
+import { ReceivedAttachments } from "./attachments/ReceivedAttachments";
 import { ChevronIcon, LockIcon, PaperclipIcon } from "./icons";
 import { MessageFrame } from "./MessageFrame";
 import { inlineLookingAll } from "./render/inlineLooking";
@@ -140,6 +141,7 @@ function ExpandedMessage({ message, expectAttachments, stacked, onCollapse }: Me
       ) : (
         <div className="message__text">{message.bodyText}</div>
       )}
+      <ReceivedAttachments message={message} expectAttachments={expectAttachments} />
     </article>
   );
 }

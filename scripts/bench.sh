@@ -41,6 +41,11 @@ echo "== triage in the interface =="
 # Key E to the archived row leaving the list, in Chromium on the demo inbox.
 (cd web && node scripts/bench-triage.mjs) || exit 1
 
+echo
+echo "== attachments in the interface =="
+# A PDF attachment's card: from the card appearing to page 1 drawn as its thumbnail, in Chromium.
+(cd web && node scripts/bench-attachments.mjs) || exit 1
+
 if [ -x scripts/bench-host.sh ]; then
   echo
   echo "== desktop host =="

@@ -51,7 +51,8 @@ function zip(entries: [string, Buffer | string][]): Buffer {
 
 /** A one-page PDF with a filled box and a line of text. */
 function pdf(): Buffer {
-  const content = "0.1 0.5 0.5 rg 72 600 300 120 re f BT /F1 24 Tf 72 560 Td (Factuur 2024-17) Tj ET";
+  const content =
+    "0.1 0.5 0.5 rg 72 600 300 120 re f BT /F1 24 Tf 72 560 Td (Factuur 2024-17) Tj ET";
   const objects = [
     "<< /Type /Catalog /Pages 2 0 R >>",
     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",

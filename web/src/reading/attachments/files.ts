@@ -20,6 +20,16 @@ export function fetchAttachment(
   return currentMailProvider().getAttachment(messageId, attachment.id, { inline });
 }
 
+/** The file's bytes labelled with the type they are shown as (the attachment's, else the answer's). */
+export function labelled(attachment: Attachment, file: AttachmentFile): Blob {
+  const type = call("files.effectiveMimeType", {
+    attachmentType: attachment.mimeType,
+    responseType: file.responseType.split(";")[0]?.trim() ?? "",
+    filename: attachment.filename,
+  });
+  return file.blob.type === type ? file.blob : new Blob([file.blob], { type });
+}
+
 /** A provider link the system browser can open; Graph API addresses need a token, so never. */
 export function usableProviderLink(attachment: Attachment): string | null {
   const link = attachment.downloadUrl?.trim() ?? "";

@@ -35,11 +35,11 @@ export interface SheetPreview {
 }
 
 /** One HTML table fragment per sheet (the engine writes them: limits, notes, escaping). */
-export async function readSheets(bytes: ArrayBuffer): Promise<SheetPreview[]> {
+export async function readSheets(bytes: ArrayBuffer, csv: boolean): Promise<SheetPreview[]> {
   const worker = new Worker(new URL("./sheet.worker.ts", import.meta.url), { type: "module" });
   const { sheets } = await inWorker<{ sheets: { name: string; rows?: string[][] }[] }>(
     worker,
-    { bytes, maxRows: fileLimits.sheetMaxRows, maxColumns: fileLimits.sheetMaxColumns },
+    { bytes, csv, maxRows: fileLimits.sheetMaxRows, maxColumns: fileLimits.sheetMaxColumns },
     [bytes],
   );
   return sheets.map((sheet) => ({

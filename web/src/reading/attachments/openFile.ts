@@ -13,7 +13,7 @@ import {
 } from "../../engine";
 import { t } from "../../i18n";
 import type { Attachment } from "../../mail";
-import { AttachmentFetchError, fetchAttachment, usableProviderLink } from "./files";
+import { AttachmentFetchError, fetchAttachment, labelled, usableProviderLink } from "./files";
 import { convertWord, readSheets, type SheetPreview } from "./office";
 
 export type ViewerBody =
@@ -49,7 +49,14 @@ async function bytesOf(blob: Blob): Promise<Uint8Array> {
 }
 
 /** Reads the file for its variant; throws when the reader refuses it. */
-async function prepare(variant: ViewerBody["variant"], blob: Blob): Promise<ViewerBody> {
+const isCsv = (type: string, name: string) =>
+  /^(text|application)\/csv$/i.test(type) || /\.csv$/i.test(name);
+
+async function prepare(
+  variant: ViewerBody["variant"],
+  blob: Blob,
+  name: string,
+): Promise<ViewerBody> {
   const readable = ["text", "spreadsheet", "word"].includes(variant);
   if (readable && blob.size > fileLimits.maxFileBytes) {
     throw new Error(`> ${fileLimits.maxFileBytes >> 20} MB`);
@@ -66,7 +73,10 @@ async function prepare(variant: ViewerBody["variant"], blob: Blob): Promise<View
     case "text":
       return { variant, text: new TextDecoder("utf-8").decode(await blob.arrayBuffer()) };
     case "spreadsheet":
-      return { variant, sheets: await readSheets(await blob.arrayBuffer()) };
+      return {
+        variant,
+        sheets: await readSheets(await blob.arrayBuffer(), isCsv(blob.type, name)),
+      };
     case "word":
       // Shown like a received mail: DOMPurify's allow-list, then a frame without scripts.
       return { variant, html: await convertWord(await blob.arrayBuffer()) };
@@ -100,19 +110,19 @@ export async function openAttachment(
     }
     return { notice: call("files.failureText", { action: "open", status }), durationMs: NOTICE_MS };
   }
-  const type = call("files.effectiveMimeType", {
-    attachmentType: attachment.mimeType,
-    responseType: fetched.responseType.split(";")[0]?.trim() ?? "",
+  const blob = labelled(attachment, fetched);
+  const choice = call("files.viewerVariant", {
+    mimeType: blob.type,
     filename: attachment.filename,
   });
-  const blob = fetched.blob.type === type ? fetched.blob : new Blob([fetched.blob], { type });
-  const choice = call("files.viewerVariant", { mimeType: type, filename: attachment.filename });
   if (choice.variant === "fallback") {
     const hint = choice.hint ?? t("attachments.fallback.default");
     return { file: { attachment, blob, body: { variant: "fallback", hint } } };
   }
   try {
-    return { file: { attachment, blob, body: await prepare(choice.variant, blob) } };
+    return {
+      file: { attachment, blob, body: await prepare(choice.variant, blob, attachment.filename) },
+    };
   } catch (error) {
     const hint = choice.failureHint ?? t("attachments.fallback.default");
     return {

@@ -4,7 +4,7 @@
 
 import { fileLimits } from "../../engine";
 import type { Attachment } from "../../mail";
-import { cacheKey, fetchAttachment, PreviewCache } from "./files";
+import { cacheKey, fetchAttachment, labelled, PreviewCache } from "./files";
 import { renderFirstPage } from "./pdf";
 
 const images = new PreviewCache<string>();
@@ -19,8 +19,7 @@ const pause = (ms: number) => new Promise((done) => setTimeout(done, ms));
 
 export function imageThumbnail(messageId: string, file: Attachment): Promise<string | null> {
   return images.get(cacheKey(messageId, file.id), async () => {
-    const { blob } = await fetchAttachment(messageId, file, true);
-    return URL.createObjectURL(blob);
+    return URL.createObjectURL(labelled(file, await fetchAttachment(messageId, file, true)));
   });
 }
 

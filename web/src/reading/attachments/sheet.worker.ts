@@ -14,15 +14,18 @@ function cellText(cell: unknown): string {
 
 interface Request {
   bytes: ArrayBuffer;
+  /** CSV: read as UTF-8 text (as bytes the reader would take it for Latin-1). */
+  csv: boolean;
   maxRows: number;
   maxColumns: number;
 }
 
 self.onmessage = (event: MessageEvent<Request>) => {
-  const { bytes, maxRows, maxColumns } = event.data;
+  const { bytes, csv, maxRows, maxColumns } = event.data;
   try {
-    const book = read(new Uint8Array(bytes), {
-      type: "array",
+    const input = csv ? new TextDecoder("utf-8").decode(bytes) : new Uint8Array(bytes);
+    const book = read(input, {
+      type: csv ? "string" : "array",
       cellDates: true,
       sheetRows: maxRows + 1,
       dense: true,

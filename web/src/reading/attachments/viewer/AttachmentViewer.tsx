@@ -3,6 +3,7 @@
 // Escape or a click beside it closes it; its object URL is released when it closes or changes.
 
 import { useEffect, useMemo, useRef, useState } from "react";
+import { createPortal } from "react-dom";
 
 import { openExternal } from "../../../host";
 import { useT } from "../../../i18n";
@@ -194,7 +195,8 @@ export function AttachmentViewer({
     }
   };
 
-  return (
+  // Above everything on the page, whatever the message's box clips or stacks.
+  return createPortal(
     <div
       className="viewer-overlay"
       onMouseDown={(event) => event.target === event.currentTarget && onClose()}
@@ -269,6 +271,7 @@ export function AttachmentViewer({
           <Body key={`${file.attachment.id}`} file={file} url={url} onDownload={onDownload} />
         </div>
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }

@@ -174,7 +174,63 @@ async function openCard(page: Page, name: string) {
   await viewer(page).getByText(name, { exact: true }).waitFor();
 }
 
+// The sample mailbox's mails with one file of every kind the viewer reads, and what each shows.
+const SAMPLE: [string, [string, string][]][] = [
+  [
+    "Stukken voor het overleg",
+    [
+      ["Voorstel kantoor.docx", "word"],
+      ["Begroting 2025.xlsx", "spreadsheet"],
+    ],
+  ],
+  [
+    "Rooster en export",
+    [
+      ["Rooster.ods", "spreadsheet"],
+      ["Transacties.csv", "spreadsheet"],
+    ],
+  ],
+  [
+    "Doorgestuurd: notulen",
+    [
+      ["Notulen overleg.eml", "email"],
+      ["Kwartaalcijfers.pptx", "presentation"],
+    ],
+  ],
+  [
+    "Foto's van de heidag",
+    [
+      ["Groepsfoto.png", "image"],
+      ["Logo.gif", "image"],
+    ],
+  ],
+  ["Voicemail van 06-12345678", [["voicemail.wav", "audio"]]],
+  ["Factuur 2025-031", [["Factuur 2025-031.pdf", "pdf"]]],
+];
+
 describe("attachments", () => {
+  it("previews every file of the sample mailbox", async () => {
+    const account = await connectedAccount(1);
+    await importDone(account.token);
+    const { page } = await openApp("/", {
+      localStorage: { tarvel_session_token: account.token, tarvel_welcomed: "1" },
+    });
+    for (const [subject, files] of SAMPLE) {
+      await rows(page).filter({ hasText: subject }).first().getByRole("button").click();
+      for (const [name, variant] of files) {
+        await openCard(page, name);
+        const dialog = viewer(page);
+        expect(await dialog.getAttribute("data-variant")).toBe(variant);
+        if (variant === "pdf") await dialog.locator("canvas.viewer-pdf__page").waitFor();
+        if (variant === "spreadsheet") await dialog.locator(".viewer-sheet td").first().waitFor();
+        if (variant === "presentation") await dialog.getByText("Dia 1").waitFor();
+        await expect(dialog.locator(".viewer-fallback").count()).resolves.toBe(0);
+        await page.keyboard.press("Escape");
+        await expect.poll(() => viewer(page).count()).toBe(0);
+      }
+    }
+  });
+
   it("shows cards with previews and opens each kind in the viewer", async () => {
     const page = await openMailWithFiles();
     // Previews: page 1 of the PDF and the image as thumbnails.

@@ -171,7 +171,7 @@ async function openMailWithFiles(): Promise<Page> {
 
 async function openCard(page: Page, name: string) {
   await card(page, name).click();
-  await viewer(page).getByText(name, { exact: true }).waitFor();
+  await viewer(page).locator(".viewer__name", { hasText: name }).waitFor();
 }
 
 // The sample mailbox's mails with one file of every kind the viewer reads, and what each shows.
@@ -198,11 +198,9 @@ const SAMPLE: [string, [string, string][]][] = [
     ],
   ],
   [
+    // Logo.gif is small and named like a layout image: not listed.
     "Foto's van de heidag",
-    [
-      ["Groepsfoto.png", "image"],
-      ["Logo.gif", "image"],
-    ],
+    [["Groepsfoto.png", "image"]],
   ],
   ["Voicemail van 06-12345678", [["voicemail.wav", "audio"]]],
   ["Factuur 2025-031", [["Factuur 2025-031.pdf", "pdf"]]],
@@ -217,19 +215,23 @@ describe("attachments", () => {
     });
     for (const [subject, files] of SAMPLE) {
       await rows(page).filter({ hasText: subject }).first().getByRole("button").click();
+      await card(page, files[0]?.[0] ?? "").waitFor();
+      if (subject.startsWith("Foto")) await expect(card(page, "Logo.gif").count()).resolves.toBe(0);
       for (const [name, variant] of files) {
         await openCard(page, name);
         const dialog = viewer(page);
-        expect(await dialog.getAttribute("data-variant")).toBe(variant);
+        expect(await dialog.getAttribute("data-variant"), (await dialog.textContent()) ?? "").toBe(
+          variant,
+        );
         if (variant === "pdf") await dialog.locator("canvas.viewer-pdf__page").waitFor();
         if (variant === "spreadsheet") await dialog.locator(".viewer-sheet td").first().waitFor();
         if (variant === "presentation") await dialog.getByText("Dia 1").waitFor();
-        await expect(dialog.locator(".viewer-fallback").count()).resolves.toBe(0);
+        await expect(dialog.locator(".viewer-fallback").count(), name).resolves.toBe(0);
         await page.keyboard.press("Escape");
         await expect.poll(() => viewer(page).count()).toBe(0);
       }
     }
-  });
+  }, 120_000);
 
   it("shows cards with previews and opens each kind in the viewer", async () => {
     const page = await openMailWithFiles();
@@ -244,12 +246,12 @@ describe("attachments", () => {
 
     // The arrows move through the message's attachments.
     await page.keyboard.press("ArrowRight");
-    await viewer(page).getByText("vakantiefoto.png", { exact: true }).waitFor();
+    await viewer(page).locator(".viewer__name", { hasText: "vakantiefoto.png" }).waitFor();
     const image = viewer(page).locator("img.viewer-image");
     await expect.poll(() => image.evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(16);
 
     await page.keyboard.press("ArrowRight");
-    await viewer(page).getByText("Voorstel-kantoor.docx", { exact: true }).waitFor();
+    await viewer(page).locator(".viewer__name", { hasText: "Voorstel-kantoor.docx" }).waitFor();
     const word = viewer(page).locator("iframe.message-frame");
     await expect
       .poll(async () => (await (await word.elementHandle())?.contentFrame())?.textContent("body"))

@@ -46,6 +46,10 @@ echo "== thread list scrolling =="
 # Frame times while a 10 000-row inbox scrolls top to bottom in Chromium.
 (cd web && node scripts/bench-list.mjs) || exit 1
 
+echo "== attachments in the interface =="
+# A PDF attachment's card: from the card appearing to page 1 drawn as its thumbnail, in Chromium.
+(cd web && node scripts/bench-attachments.mjs) || exit 1
+
 if [ -x scripts/bench-host.sh ]; then
   echo
   echo "== desktop host =="

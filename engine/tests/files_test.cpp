@@ -516,7 +516,9 @@ TEST(FilesKinds, ViewerFollowsTheFirstRuleThatApplies) {
        "Presentatie: open in een nieuw tabblad om te bekijken met PowerPoint of download."},
       {"application/octet-stream", "deck.pptx", "presentation", nullptr},
       {"text/html", "a.html", "html", nullptr},
-      {"text/csv", "data.csv", "text", nullptr},  // text before spreadsheet in the viewer
+      {"text/csv", "data.csv", "spreadsheet", nullptr},  // a table, though its type is text
+      {"text/plain", "export.csv", "spreadsheet", nullptr},
+      {"text/tab-separated-values", "a.tsv", "text", nullptr},
       {"application/octet-stream", "notities.md", "text", nullptr},
       {"application/vnd.ms-excel", "a.xls", "spreadsheet", nullptr},
       {"application/octet-stream", "a.docx", "word", nullptr},

@@ -327,6 +327,41 @@ TEST(ListRows, SentRowsNameTheRecipient) {
   }
 }
 
+TEST(ListRows, PaperclipCountsOnlyRealAttachments) {
+  const json logo = {{"filename", "image001.png"}, {"mimeType", "image/png"}, {"sizeBytes", 12000}};
+  const json invoice = {
+      {"filename", "Factuur-2024.pdf"}, {"mimeType", "application/pdf"}, {"sizeBytes", 20000}};
+  struct Case {
+    json attachments;
+    int messages;
+    json realAttachment;
+    bool clip;
+  };
+  const std::vector<Case> cases = {
+      {json::array({logo}), 1, nullptr, false},            // only a layout image
+      {json::array({logo, invoice}), 1, nullptr, true},    // a real file beside it
+      {json::array({logo}), 2, nullptr, true},             // an earlier message may have one
+      {json::array(), 1, nullptr, true},                   // not loaded: the thread's flag holds
+      {json::array({logo}), 1, true, true},                // the caller's answer wins
+  };
+  for (const auto& c : cases) {
+    json t = thread("t1", "2026-12-15T10:00:00.000Z");
+    t["hasAttachments"] = true;
+    t["mailIds"] = c.messages == 1 ? json::array({"m1"}) : json::array({"m1", "m2"});
+    json row = {{"thread", t},
+                {"latest",
+                 {{"from", {{"email", "anna@klant.nl"}}},
+                  {"subject", "Onderwerp"},
+                  {"bodyText", "Hallo"},
+                  {"attachments", c.attachments}}}};
+    if (!c.realAttachment.is_null()) row["realAttachment"] = c.realAttachment;
+    json args = rowArgs("inbox", t, json::array());
+    args["rows"] = json::array({row});
+    const json out = call("list.rows", args)[0];
+    EXPECT_EQ(out.value("attachment", false), c.clip) << c.attachments.dump();
+  }
+}
+
 TEST(ListRows, HighlightsInUtf16IgnoringCase) {
   json t = thread("t1", "2026-12-15T10:00:00.000Z");
   t["subject"] = "😀 Café CAFÉ offerte";

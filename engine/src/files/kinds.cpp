@@ -205,7 +205,9 @@ ViewerChoice viewerVariant(std::string_view mimeType, std::string_view filename)
             "Kon de slides niet uitlezen. Open in een nieuw tabblad om in PowerPoint te bekijken."};
   }
   if (is(Kind::Html)) return {"html", "", ""};
-  if (t.starts_with("text/") || in(ext, {"txt", "md", "log"}) || is(Kind::Text)) {
+  // A CSV file is a table to its reader, though its type says text.
+  const bool csv = ext == "csv" || t == "text/csv" || t == "application/csv";
+  if (!csv && (t.starts_with("text/") || in(ext, {"txt", "md", "log"}) || is(Kind::Text))) {
     return {"text", "", ""};
   }
   if (is(Kind::Spreadsheet)) {

@@ -1,6 +1,7 @@
 #include "codec.hpp"
 
 #include "../mail/codec.hpp"
+#include "tarvel/reading/render.hpp"
 #include "tarvel/time/iso.hpp"
 
 namespace tarvel::list::detail {
@@ -59,6 +60,22 @@ std::vector<mail::Participant> people(const json& o, const char* field) {
 std::size_t sizeOf(const json& o, const char* field) {
   auto it = o.find(field);
   return it != o.end() && it->is_array() ? it->size() : 0;
+}
+
+// The paperclip counts only files the sender attached: the same inline-looking rule as the
+// reading pane, so a signature logo alone shows none.
+bool anyRealAttachment(const json& list) {
+  if (!list.is_array()) return true;
+  for (const auto& a : list) {
+    if (!a.is_object()) continue;
+    const auto size = a.value("sizeBytes", json(0));
+    if (!reading::inlineLooking(text(a, "filename"), text(a, "mimeType"),
+                                size.is_number() ? size.get<std::int64_t>() : 0,
+                                a.value("isInline", false))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -262,7 +279,11 @@ RowInput decodeRow(const json& row) {
     lm.bodyText = text(*m, "bodyText");
     lm.attachmentCount = sizeOf(*m, "attachments");
     auto real = row.find("realAttachment");
-    if (real != row.end() && real->is_boolean()) lm.realAttachment = real->get<bool>();
+    if (real != row.end() && real->is_boolean()) {
+      lm.realAttachment = real->get<bool>();
+    } else if (lm.attachmentCount > 0) {
+      lm.realAttachment = anyRealAttachment(m->at("attachments"));
+    }
     in.latest = std::move(lm);
   }
   in.pinned = row.value("pinned", false);

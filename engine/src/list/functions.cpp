@@ -278,7 +278,8 @@ void registerListFunctions(Registry& r) {
   r.add("list.rows",
         {"the texts and marks of the rows to draw (a page at a time), with where the "
          "`highlightTerms` occur (UTF-16 ranges); `realAttachment` says whether the latest "
-         "message has a real attachment, when the caller knows",
+         "message has a real attachment, when the caller knows; else the latest message's "
+         "attachments are judged by the inline-looking rule",
          object({{"view", string()},
                  {"now", number()},
                  {"rows", array(object({{"thread", ld::rowThreadShape()},

@@ -19,6 +19,7 @@ export {
   demoUser,
   draftsStore,
   engineVersion,
+  fileLimits,
   importRun,
   inboxRules,
   labelsStore,

@@ -10,11 +10,13 @@ export type {
   AccountsState,
   ActionBarButton,
   AiSummary,
+  CalendarFileEvent,
   Category,
   DemoChange,
   DemoMailbox,
   Density,
   Draft,
+  EmlMessage,
   ExistingSummary,
   Folder,
   HourRange,
@@ -69,6 +71,7 @@ export type {
   ThreadId,
   ThreadSummary,
   ToastText,
+  ZipListing,
 } from "../../generated/engine-api";
 
 type Result<F extends keyof EngineFunctions> = EngineFunctions[F]["result"];

@@ -19,7 +19,13 @@ export { useTriage } from "./inbox/useTriage";
 export { ThreadList } from "./list/ThreadList";
 export { Toolbar as ListToolbar } from "./list/Toolbar";
 export { useSidebarCounts } from "./list/useSidebarCounts";
-export type { MailProvider, OutgoingMail, SendOptions } from "./provider";
+export {
+  AttachmentFetchError,
+  type AttachmentFile,
+  type MailProvider,
+  type OutgoingMail,
+  type SendOptions,
+} from "./provider";
 export {
   prefetchThread,
   useMail,

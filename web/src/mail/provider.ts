@@ -45,6 +45,23 @@ export interface ThreadListOptions {
 
 export type MailListener = (event: MailChangeEvent) => void;
 
+/** An attachment's bytes and the type the source gave them (may be empty). */
+export interface AttachmentFile {
+  blob: Blob;
+  responseType: string;
+}
+
+/** Fetching an attachment failed: `status` is the answer's HTTP status, 0 for no answer. */
+export class AttachmentFetchError extends Error {
+  override readonly name = "AttachmentFetchError";
+  constructor(
+    readonly status: number,
+    message = `HTTP ${status}`,
+  ) {
+    super(message);
+  }
+}
+
 export interface MailProvider {
   readonly kind: "backend" | "demo";
   listFolders(): Promise<Folder[]>;
@@ -53,6 +70,12 @@ export interface MailProvider {
   fetchThreadMails?(id: ThreadId | string): Promise<Message[]>;
   fetchMail(id: MessageId | string): Promise<Message>;
   refetchMailContent(id: MessageId | string): Promise<Message>;
+  /** The file of one attachment; `inline` asks for the preview form (same bytes, shown in place). */
+  getAttachment(
+    messageId: MessageId | string,
+    attachmentId: string,
+    options?: { inline?: boolean },
+  ): Promise<AttachmentFile>;
   searchThreads?(query: string, options?: { limit?: number }): Promise<Thread[]>;
   searchThreadsDeep?(
     query: string,

@@ -17,6 +17,7 @@ import {
 } from "../mail";
 import { useSettings } from "../settings";
 import { registerActions, shortcutManager } from "../shortcuts";
+import { ReceivedAttachments } from "./attachments/ReceivedAttachments";
 import { ChevronIcon, LockIcon, PaperclipIcon } from "./icons";
 import { MessageFrame } from "./MessageFrame";
 import { inlineLookingAll } from "./render/inlineLooking";
@@ -142,6 +143,7 @@ function ExpandedMessage({ message, expectAttachments, stacked, onCollapse }: Me
       ) : (
         <div className="message__text">{message.bodyText}</div>
       )}
+      <ReceivedAttachments message={message} expectAttachments={expectAttachments} />
     </article>
   );
 }

@@ -194,6 +194,22 @@ async function mailRequest(args: MailCall, body?: unknown): Promise<unknown> {
 
 type Without<K extends keyof MailCall> = Omit<MailCall, "call" | K>;
 
+/** The raw answer for one attachment's file; its status and body are the caller's to read. */
+export async function fetchAttachmentFile(
+  messageId: string,
+  attachmentId: string,
+  inline: boolean,
+): Promise<Response> {
+  const request = call("mail.request", {
+    call: "attachmentFile",
+    messageId,
+    attachmentId,
+    ...(inline ? { inline: true } : {}),
+  });
+  if (request === null) throw new NotFoundError("Niet gevonden");
+  return serviceFetch(request.path, { method: request.method });
+}
+
 /** Starts the service's sync of the active mailbox; the answer is not read here. */
 export async function startMailSync(args: Without<never>): Promise<void> {
   await mailRequest({ ...args, call: "sync" });

@@ -8,6 +8,7 @@ import * as api from "../../service/api";
 import { ProviderError } from "../../service/providerError";
 import { activeConnectionId, mailboxContext, mailCredentials, sessionToken } from "../mailbox";
 import type {
+  AttachmentFile,
   MailListener,
   MailProvider,
   OutgoingMail,
@@ -24,7 +25,7 @@ import {
   SYNC_MAIL_ID,
   type Thread,
 } from "../types";
-import { serializeAttachments } from "./attachments";
+import { downloadAttachment, serializeAttachments } from "./attachments";
 import { ChangeStream, type StreamSource } from "./changeStream";
 
 type Kind = "gmail" | "outlook";
@@ -199,6 +200,15 @@ export class BackendMailProvider implements MailProvider {
   async refetchMailContent(id: string): Promise<Message> {
     this.ensureMailSession();
     return (await api.refetchMailMessage(id)) as Message;
+  }
+
+  async getAttachment(
+    messageId: string,
+    attachmentId: string,
+    options: { inline?: boolean } = {},
+  ): Promise<AttachmentFile> {
+    this.ensureMailSession();
+    return downloadAttachment(messageId, attachmentId, options.inline ?? false);
   }
 
   async searchThreads(query: string, options: { limit?: number } = {}): Promise<Thread[]> {

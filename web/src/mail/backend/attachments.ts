@@ -1,7 +1,10 @@
-// Composer attachments as the service takes them: base64 of the bytes, in the composer's order.
+// Attachments to and from the service: the composer's files as base64 of the bytes, in the
+// composer's order; a received file's bytes from the service's file route.
 
 import { callBytes, type SerializedAttachment } from "../../engine";
 import { t } from "../../i18n";
+import { fetchAttachmentFile } from "../../service/api";
+import { AttachmentFetchError, type AttachmentFile } from "../provider";
 import type { Attachment } from "../types";
 
 function fields(a: Attachment) {
@@ -39,4 +42,29 @@ export async function serializeAttachments(list: Attachment[]): Promise<Serializ
     if (serialized) out.push(serialized);
   }
   return out;
+}
+
+/** A received attachment's file; a refused answer or a lost connection is AttachmentFetchError. */
+export async function downloadAttachment(
+  messageId: string,
+  attachmentId: string,
+  inline: boolean,
+): Promise<AttachmentFile> {
+  let response: Response;
+  try {
+    response = await fetchAttachmentFile(messageId, attachmentId, inline);
+  } catch (error) {
+    throw new AttachmentFetchError(0, error instanceof Error ? error.message : String(error));
+  }
+  if (!response.ok) {
+    await response.body?.cancel().catch(() => undefined);
+    throw new AttachmentFetchError(response.status);
+  }
+  const responseType = response.headers.get("Content-Type") ?? "";
+  try {
+    return { blob: await response.blob(), responseType };
+  } catch (error) {
+    // The connection broke off while the body came in: nothing partial is handed on.
+    throw new AttachmentFetchError(0, error instanceof Error ? error.message : String(error));
+  }
 }

@@ -4,16 +4,31 @@
 
 import { call, demoFolders, EngineError, type MailChangeEvent as EngineEvent } from "../../engine";
 import { NotFoundError } from "../../service/providerError";
-import type {
-  MailListener,
-  MailProvider,
-  OutgoingMail,
-  SendOptions,
-  SpamNewsletterReport,
+import {
+  AttachmentFetchError,
+  type AttachmentFile,
+  type MailListener,
+  type MailProvider,
+  type OutgoingMail,
+  type SendOptions,
+  type SpamNewsletterReport,
 } from "../provider";
 import type { Attachment, Folder, MailChangeEvent, Message, Thread } from "../types";
 
 type DemoState = ReturnType<typeof load>;
+
+/** A base64 data URL as bytes; null when it is not one. */
+function dataUrlBlob(url: string, fallbackType: string): Blob | null {
+  const match = /^data:([^;,]*)(;[^,]*)?,(.*)$/s.exec(url);
+  if (!match || !(match[2] ?? "").includes(";base64")) return null;
+  try {
+    const text = atob(match[3] ?? "");
+    const bytes = Uint8Array.from(text, (c) => c.charCodeAt(0));
+    return new Blob([bytes], { type: match[1] || fallbackType });
+  } catch {
+    return null;
+  }
+}
 
 const load = () => call("demo.load", { now: Date.now() });
 
@@ -88,6 +103,23 @@ export class DemoMailProvider implements MailProvider {
 
   refetchMailContent(id: string): Promise<Message> {
     return this.fetchMail(id);
+  }
+
+  /** The demo keeps the files it was given: a data URL's bytes, or the composer's local file. */
+  async getAttachment(messageId: string, attachmentId: string): Promise<AttachmentFile> {
+    await this.wait();
+    const mail = await this.fetchMail(messageId).catch(() => null);
+    const file = mail?.attachments.find((a) => a.id === attachmentId);
+    if (!file) throw new AttachmentFetchError(404);
+    if (file.dataUrl) {
+      const blob = dataUrlBlob(file.dataUrl, file.mimeType);
+      if (blob) return { blob, responseType: blob.type };
+    }
+    if (file.objectUrl) {
+      const response = await fetch(file.objectUrl).catch(() => null);
+      if (response?.ok) return { blob: await response.blob(), responseType: file.mimeType };
+    }
+    throw new AttachmentFetchError(404);
   }
 
   async sendMail(

@@ -1,11 +1,13 @@
 // Resolves a message's inline (cid:) images to local object URLs: the engine decides which
 // attachment answers which reference; the bytes come through the provider. Object URLs live as
-// long as this message's frame; a late answer for an older message is released at once.
+// long as this message's frame; a late answer for an older message is released at once. A list
+// that needs refreshing shares the message's one content refetch with its attachment cards.
 
-import { useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 
 import { call } from "../../engine";
-import type { Attachment } from "../../mail";
+import { type Attachment, currentMailProvider } from "../../mail";
+import { refetchMessage } from "../attachments/files";
 import { inlineLookingAll } from "./inlineLooking";
 import { contentIdOf } from "./sanitize";
 
@@ -46,14 +48,18 @@ function hasRealImage(html: string, resolved: ReadonlyMap<string, string>): bool
 }
 
 export function useInlineImages(inputs: Inputs): InlineImages {
-  const {
-    messageId,
-    bodyHtml,
-    attachments,
-    expectInlineImages = false,
-    loadAttachment,
-    refetchAttachments,
-  } = inputs;
+  const { messageId, bodyHtml, attachments, expectInlineImages = false } = inputs;
+  const fromProvider = useCallback(
+    async (attachmentId: string) =>
+      (await currentMailProvider().getAttachment(messageId, attachmentId, { inline: true })).blob,
+    [messageId],
+  );
+  const refetchFromProvider = useCallback(
+    async () => (await refetchMessage(messageId)).attachments,
+    [messageId],
+  );
+  const loadAttachment = inputs.loadAttachment ?? fromProvider;
+  const refetchAttachments = inputs.refetchAttachments ?? refetchFromProvider;
   const plan = useMemo(
     () =>
       call("reading.inlinePlan", {
@@ -63,7 +69,7 @@ export function useInlineImages(inputs: Inputs): InlineImages {
       }),
     [bodyHtml, attachments, expectInlineImages],
   );
-  const active = plan.resolve && loadAttachment !== undefined;
+  const active = plan.resolve;
   // The answer is kept with the inputs it belongs to; other inputs mean "not resolved yet".
   const [done, setDone] = useState<{ for: unknown[]; result: InlineImages } | null>(null);
   const key = [messageId, bodyHtml, attachments, expectInlineImages];
@@ -75,7 +81,7 @@ export function useInlineImages(inputs: Inputs): InlineImages {
     const forKey = [messageId, bodyHtml, attachments, expectInlineImages];
     const run = async () => {
       let list = attachments ?? [];
-      if (plan.refetch && refetchAttachments) list = await refetchAttachments().catch(() => list);
+      if (plan.refetch) list = await refetchAttachments().catch(() => list);
       const looking = inlineLookingAll(list);
       const candidates = list.map((a, i) => ({
         id: a.id,

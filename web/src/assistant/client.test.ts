@@ -3,7 +3,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { initEngineForTests } from "../engine/testing";
 import type { Message, Thread } from "../mail";
 import { stubService } from "../service/testing";
-import { resetSettingsStoreForTest, settingsStore } from "../settings/SettingsStore";
+import { resetSettingsStoreForTest, settingsStore } from "../settings";
 import { currentAssistant, offlineAssistant, serviceAssistant } from "./client";
 
 function message(

@@ -3,4 +3,4 @@ export { markProviderPending, useAccountSync } from "./accounts/accountSync";
 export type { SettingsSectionId } from "./screens/sections";
 export { showSettingsSection } from "./screens/sectionStore";
 export { SettingsScreen, type SettingsSlots } from "./screens/SettingsScreen";
-export { settingsStore, useSettings } from "./SettingsStore";
+export { resetSettingsStoreForTest, settingsStore, useSettings } from "./SettingsStore";

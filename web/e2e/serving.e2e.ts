@@ -91,7 +91,7 @@ describe("serving the built interface", () => {
     await page.getByRole("button", { name: "Demo bekijken" }).click();
     const nav = page.getByRole("navigation", { name: "Navigatie" });
     await nav.waitFor();
-    await nav.getByRole("button", { name: "Agenda" }).click();
+    await nav.getByRole("button", { name: "Agenda", exact: true }).click();
     await page.getByRole("region", { name: "Agenda" }).waitFor();
 
     const violations = await page.evaluate(

@@ -142,7 +142,7 @@ try {
       const page = await context.newPage();
       page.setDefaultTimeout(120_000);
       await page.goto(`${service.url}/?view=sent`);
-      const row = page.locator(".thread-row__button", { hasText: subject });
+      const row = page.locator(".list-row__button", { hasText: subject });
       await row.click();
       times.push(await page.evaluate(timeThumbnail));
       await context.close();

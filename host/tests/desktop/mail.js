@@ -5,7 +5,7 @@
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const seen = { origin: location.origin };
 const list = () => document.querySelector('section[aria-label="Gesprekken"]');
-const rows = () => list()?.querySelectorAll("li.thread-row") ?? [];
+const rows = () => list()?.querySelectorAll("li[data-thread-id]") ?? [];
 const until = async (check, ms) => {
   const started = Date.now();
   while (!check() && Date.now() - started < ms) await sleep(100);

@@ -107,12 +107,21 @@ Answer AiService::messages(const json& request) const {
 }
 
 Answer AiService::fromProvider(const json& request) const {
-  // Only plain http is built in (a provider on this machine or behind a local proxy).
+  // Only plain http is built in, so only a provider on this machine (or a local proxy in front of
+  // one): anywhere else the key and the mail would travel unencrypted.
   const std::string& url = settings_.providerUrl;
   if (url.rfind("http://", 0) != 0)
     return {502, {{"error", "De AI-dienst is niet bereikbaar (alleen http-adressen)."}}};
   const std::size_t pathStart = url.find('/', 7);
   const std::string origin = url.substr(0, pathStart);
+  const std::string authority = origin.substr(7);
+  const std::string host = authority.rfind('[', 0) == 0
+                               ? authority.substr(0, authority.find(']') + 1)
+                               : authority.substr(0, authority.find(':'));
+  if (host != "localhost" && host != "127.0.0.1" && host != "[::1]") {
+    return {502, {{"error", "De AI-dienst moet op deze computer draaien (http://localhost…): naar een "
+                            "ander adres zouden sleutel en mail onversleuteld gaan."}}};
+  }
   const std::string path = pathStart == std::string::npos ? "/" : url.substr(pathStart);
   httplib::Client client(origin);
   client.set_connection_timeout(5);

@@ -100,6 +100,20 @@ TEST(Ai, ForwardsToAConfiguredProviderWithItsKey) {
   thread.join();
 }
 
+TEST(Ai, AProviderElsewhereIsNotSentTheKeyUnencrypted) {
+  for (const char* url : {"http://ai.example.com/v1/messages", "http://localhost.example.com:80/v1",
+                          "http://10.0.0.5:8080/v1/messages"}) {
+    TestService svc([&](Config& c) {
+      c.ai.providerUrl = url;
+      c.ai.providerKey = "test-key-123";
+    });
+    const std::string token = svc.registerUser("elders@example.nl");
+    auto res = svc.post("/api/ai/messages", modelRequest("summary", kExcerpt), bearer(token));
+    EXPECT_EQ(res.status, 502) << url;
+    EXPECT_NE(res.body.find("op deze computer"), std::string::npos) << res.body;
+  }
+}
+
 TEST(Ai, SummaryCacheIsPerUserThreadCountAndLocale) {
   TestService svc;
   const std::string ann = svc.registerUser("ann@example.nl");

@@ -40,14 +40,17 @@ std::string resolveConditionals(std::string s) {
   for (int pass = 0; pass < 20; ++pass) {
     bool changed = false;
     std::string out;
-    std::size_t i = 0;
-    for (;;) {
-      const std::size_t close = s.find(kEnd, i);
-      if (close == std::string::npos) break;
-      // The nearest opening before this end that lies after what was handled: innermost first.
-      const std::size_t open = s.rfind(kOpen, close);
+    std::size_t i = 0;       // copied up to here
+    std::size_t open = std::string::npos;  // the latest opening not yet closed, at or after i
+    std::size_t nextOpen = s.find(kOpen);
+    for (std::size_t close = s.find(kEnd); close != std::string::npos; close = s.find(kEnd, i)) {
+      // Forward only, so a pass stays linear: the last opening before this end is innermost.
+      while (nextOpen != std::string::npos && nextOpen < close) {
+        open = nextOpen;
+        nextOpen = s.find(kOpen, nextOpen + kOpen.size());
+      }
       const std::size_t gt = open == std::string::npos ? std::string::npos : s.find("]>", open);
-      if (open == std::string::npos || open < i || gt == std::string::npos || gt > close) {
+      if (open == std::string::npos || gt == std::string::npos || gt > close) {
         out.append(s, i, close + kEnd.size() - i);
       } else {
         out.append(s, i, open - i);
@@ -55,6 +58,8 @@ std::string resolveConditionals(std::string s) {
         changed = true;
       }
       i = close + kEnd.size();
+      open = std::string::npos;
+      if (nextOpen != std::string::npos && nextOpen < i) nextOpen = s.find(kOpen, i);
     }
     out.append(s, i, std::string::npos);
     s = std::move(out);
@@ -81,6 +86,8 @@ std::string resolveConditionals(std::string s) {
   }
   return out;
 }
+
+constexpr std::size_t kMaxRules = 500;
 
 struct Rule {
   std::string tag;    // empty: any
@@ -218,6 +225,8 @@ Imported importHtml(std::string_view input) {
         tokens[k + 1].kind == Token::Kind::Text) {
       auto more = parseRules(tokens[k + 1].text, fontFace);
       rules.insert(rules.end(), more.begin(), more.end());
+      // No real signature has this many; a hostile sheet would make inlining quadratic.
+      if (rules.size() > kMaxRules) rules.resize(kMaxRules);
     }
   }
   std::vector<Token> kept;

@@ -127,6 +127,8 @@ std::string tidy(std::string s) {
   return std::string(text::trim(out));
 }
 
+constexpr std::size_t kMaxNesting = 64;
+
 struct Capture {
   enum class Kind { Link, Cell } kind;
   std::string href;
@@ -221,6 +223,8 @@ std::string htmlToText(std::string_view html) {
           skipping = t.name;
         } else if (t.name == "br") {
           sink().push_back('\n');
+        } else if (captures.size() >= kMaxNesting && (t.name == "a" || t.name == "td" || t.name == "th")) {
+          // Deeper than any real signature: read on as plain text rather than copy it up each level.
         } else if (t.name == "a") {
           const std::string* href = t.attribute("href");
           captures.push_back({Capture::Kind::Link, href ? *href : "", ""});

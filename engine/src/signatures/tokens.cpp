@@ -80,7 +80,10 @@ std::size_t readTag(std::string_view html, std::size_t i, Token& token) {
         p = v;
       }
     }
-    if (!end && !token.attribute(attribute.name)) token.attributes.push_back(std::move(attribute));
+    // A tag with hundreds of attributes is no signature; the rest are read past, not kept.
+    if (!end && token.attributes.size() < 256 && !token.attribute(attribute.name)) {
+      token.attributes.push_back(std::move(attribute));
+    }
   }
   return p;
 }

@@ -8,7 +8,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { openApp, saveScreenshot } from "./harness";
-import { api, connectedAccount, importDone } from "./serviceAccounts";
+import { connectedAccount, importDone, sendMail } from "./serviceAccounts";
 
 /** A ZIP of the given entries, each deflated. */
 function zip(entries: [string, Buffer | string][]): Buffer {
@@ -137,29 +137,12 @@ async function openMailWithFiles(): Promise<Page> {
   const account = await connectedAccount(0);
   await importDone(account.token);
   const subject = `Bijlagen ${Date.now()}`;
-  const sent = await api(
-    `/mail/send?provider=gmail&connectionId=${account.connectionId}`,
-    {
-      method: "POST",
-      body: JSON.stringify({
-        to: [{ email: "ontvanger@example.nl" }],
-        cc: [],
-        bcc: [],
-        subject,
-        bodyHtml: "<p>Zie de bijlagen.</p>",
-        bodyText: "Zie de bijlagen.",
-        mode: "now",
-        scheduledAt: null,
-        attachments: FILES.map((f) => ({
-          filename: f.filename,
-          mimeType: f.mimeType,
-          contentBase64: f.bytes.toString("base64"),
-        })),
-      }),
-    },
-    account.token,
-  );
-  expect(sent.status).toBe(200);
+  await sendMail(account, {
+    subject,
+    bodyHtml: "<p>Zie de bijlagen.</p>",
+    bodyText: "Zie de bijlagen.",
+    files: FILES,
+  });
   const app = await openApp("/?view=sent", {
     localStorage: { tarvel_session_token: account.token, tarvel_welcomed: "1" },
     acceptDownloads: true,

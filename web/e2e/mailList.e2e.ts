@@ -6,7 +6,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { openApp, saveScreenshot } from "./harness";
-import { api, connectedAccount, importDone } from "./serviceAccounts";
+import { api, connectedAccount, importDone, sendMail } from "./serviceAccounts";
 
 const list = (page: Page) => page.getByRole("region", { name: "Gesprekken" });
 const rows = (page: Page) => list(page).getByRole("listitem");
@@ -43,27 +43,11 @@ describe("thread list", () => {
 
     // Sent from another device: only the change stream can tell this page.
     const subject = `Stroomtest ${Date.now()}`;
-    const sent = await api(
-      `/mail/send?provider=gmail&connectionId=${account.connectionId}`,
-      {
-        method: "POST",
-        body: JSON.stringify({
-          to: [{ email: "ontvanger@example.nl" }],
-          cc: [],
-          bcc: [],
-          subject,
-          bodyHtml: "<p>Via de stroom</p>",
-          bodyText: "Via de stroom",
-          inReplyToMailId: null,
-          forwardSourceMailId: null,
-          mode: "now",
-          scheduledAt: null,
-          attachments: [],
-        }),
-      },
-      account.token,
-    );
-    expect(sent.status).toBe(200);
+    await sendMail(account, {
+      subject,
+      bodyHtml: "<p>Via de stroom</p>",
+      bodyText: "Via de stroom",
+    });
     await list(page).getByText(subject).waitFor({ timeout: 15_000 });
 
     // Signed out on this machine (the cached mail stays on disk for the same user's return) …

@@ -6,7 +6,7 @@ import type { Frame, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { openApp, saveScreenshot } from "./harness";
-import { api, connectedAccount, importDone } from "./serviceAccounts";
+import { connectedAccount, importDone, sendMail } from "./serviceAccounts";
 
 const pane = (page: Page) => page.getByRole("region", { name: "Gesprek" });
 const rows = (page: Page) => page.getByRole("region", { name: "Gesprekken" }).getByRole("listitem");
@@ -45,27 +45,7 @@ describe("reading a thread", () => {
     const account = await connectedAccount(0);
     await importDone(account.token);
     const subject = `Vijandig ${Date.now()}`;
-    const sent = await api(
-      `/mail/send?provider=gmail&connectionId=${account.connectionId}`,
-      {
-        method: "POST",
-        body: JSON.stringify({
-          to: [{ email: "ontvanger@example.nl" }],
-          cc: [],
-          bcc: [],
-          subject,
-          bodyHtml: HOSTILE,
-          bodyText: "Welkom",
-          inReplyToMailId: null,
-          forwardSourceMailId: null,
-          mode: "now",
-          scheduledAt: null,
-          attachments: [],
-        }),
-      },
-      account.token,
-    );
-    expect(sent.status).toBe(200);
+    await sendMail(account, { subject, bodyHtml: HOSTILE, bodyText: "Welkom" });
     const app = await openApp("/?view=sent", {
       localStorage: { tarvel_session_token: account.token, tarvel_welcomed: "1" },
     });

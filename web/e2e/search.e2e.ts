@@ -6,28 +6,17 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { openApp, requestsTo, saveScreenshot } from "./harness";
-import { api, connectedAccount, importDone } from "./serviceAccounts";
+import { connectedAccount, importDone, sendMail } from "./serviceAccounts";
 
 const results = (page: Page) => page.getByRole("region", { name: "Zoekresultaten" });
 
 async function send(account: { token: string; connectionId: string }, subject: string) {
-  const sent = await api(
-    `/mail/send?provider=gmail&connectionId=${account.connectionId}`,
-    {
-      method: "POST",
-      body: JSON.stringify({
-        to: [{ email: "zoektest@example.nl" }],
-        cc: [],
-        bcc: [],
-        subject,
-        bodyHtml: "",
-        bodyText: `Over ${subject}`,
-        attachments: [],
-      }),
-    },
-    account.token,
-  );
-  expect(sent.status).toBe(200);
+  await sendMail(account, {
+    subject,
+    to: "zoektest@example.nl",
+    bodyHtml: "",
+    bodyText: `Over ${subject}`,
+  });
 }
 
 describe("search", () => {

@@ -96,3 +96,39 @@ export async function importDone(token: string): Promise<void> {
     )
     .toBe(true);
 }
+
+export interface SentFile {
+  filename: string;
+  mimeType: string;
+  bytes: Buffer;
+}
+
+/** Sends a mail from the account's sample mailbox through the service, as the composer would. */
+export async function sendMail(
+  account: { token: string; connectionId: string },
+  mail: { subject: string; bodyHtml: string; bodyText: string; to?: string; files?: SentFile[] },
+): Promise<void> {
+  const sent = await api(
+    `/mail/send?provider=gmail&connectionId=${account.connectionId}`,
+    {
+      method: "POST",
+      body: JSON.stringify({
+        to: [{ email: mail.to ?? "ontvanger@example.nl" }],
+        cc: [],
+        bcc: [],
+        subject: mail.subject,
+        bodyHtml: mail.bodyHtml,
+        bodyText: mail.bodyText,
+        mode: "now",
+        scheduledAt: null,
+        attachments: (mail.files ?? []).map((f) => ({
+          filename: f.filename,
+          mimeType: f.mimeType,
+          contentBase64: f.bytes.toString("base64"),
+        })),
+      }),
+    },
+    account.token,
+  );
+  expect(sent.status).toBe(200);
+}

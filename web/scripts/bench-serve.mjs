@@ -2,57 +2,23 @@
 // until the first screen shows in Chromium (a cold context each run), medians of five runs.
 // Usage: node scripts/bench-serve.mjs [web root]   (default dist/; needs the built local service)
 
-import { spawn } from "node:child_process";
-import { mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { readdirSync } from "node:fs";
 import { request } from "node:http";
-import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
+import { startService } from "./bench-service.mjs";
 import { launchChromium } from "./chromium.mjs";
 
 const RUNS = 5;
 const webDir = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const webRoot = resolve(process.argv[2] ?? join(webDir, "dist"));
-const binary = resolve(
-  webDir,
-  process.env.TARVEL_LOCALSERVICE_BIN ?? "../build/native/localservice/tarvel-localservice",
-);
 // What Chromium sends for its own requests.
 const BROWSER_ACCEPT_ENCODING = "gzip, deflate, br, zstd";
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
-}
-
-function startService() {
-  const dataDir = mkdtempSync(join(tmpdir(), "tarvel-bench-data-"));
-  const child = spawn(
-    binary,
-    ["--port", "0", "--data-dir", dataDir, "--web-root", webRoot, "--password-hash", "fast"],
-    { stdio: ["ignore", "pipe", "pipe"] },
-  );
-  const stop = () => {
-    child.kill("SIGTERM");
-    rmSync(dataDir, { recursive: true, force: true });
-  };
-  process.once("exit", stop);
-  return new Promise((found, failed) => {
-    let output = "";
-    const timer = setTimeout(() => failed(new Error(`no service address:\n${output}`)), 20_000);
-    const read = (chunk) => {
-      output += chunk.toString();
-      const match = /Tarvel local service: (http:\/\/localhost:\d+)/.exec(output);
-      if (match) {
-        clearTimeout(timer);
-        found({ url: match[1], stop });
-      }
-    };
-    child.stdout.on("data", read);
-    child.stderr.on("data", read);
-    child.once("exit", (code) => failed(new Error(`the service exited (${code}):\n${output}`)));
-  });
 }
 
 // One GET on a fresh connection, read to the end; milliseconds and what came over the wire.
@@ -103,7 +69,7 @@ async function firstScreen(browser, url) {
   }
 }
 
-const service = await startService();
+const service = await startService(webRoot, ["--password-hash", "fast"]);
 try {
   const path = engineFile();
   const serves = [];

@@ -89,6 +89,41 @@ function SectionHeader({
   );
 }
 
+/** A folding section of plain view buttons. */
+function ViewSection({
+  label,
+  entries,
+  active,
+  open,
+  onToggle,
+  onGo,
+}: {
+  label: string;
+  entries: readonly Entry[];
+  active: string;
+  open: boolean;
+  onToggle: () => void;
+  onGo: (view: Entry["view"]) => void;
+}) {
+  return (
+    <>
+      <SectionHeader label={label} open={open} onToggle={onToggle} />
+      {open && (
+        <ul className="nav-list">
+          {entries.map((entry) => (
+            <NavButton
+              key={entry.view}
+              entry={entry}
+              active={active === entry.view}
+              onClick={() => onGo(entry.view)}
+            />
+          ))}
+        </ul>
+      )}
+    </>
+  );
+}
+
 export function Sidebar() {
   const t = useT();
   const active = useUiStore((s) => s.activeView);
@@ -206,41 +241,23 @@ export function Sidebar() {
           </ul>
         )}
 
-        <SectionHeader
+        <ViewSection
           label={t("sidebar.remindersAgenda")}
+          entries={views}
+          active={active}
           open={!closed.moreNav}
           onToggle={() => toggle("moreNav")}
+          onGo={go}
         />
-        {!closed.moreNav && (
-          <ul className="nav-list">
-            {views.map((entry) => (
-              <NavButton
-                key={entry.view}
-                entry={entry}
-                active={active === entry.view}
-                onClick={() => go(entry.view)}
-              />
-            ))}
-          </ul>
-        )}
 
-        <SectionHeader
+        <ViewSection
           label={t("sidebar.mailbox")}
+          entries={system}
+          active={active}
           open={!closed.system}
           onToggle={() => toggle("system")}
+          onGo={go}
         />
-        {!closed.system && (
-          <ul className="nav-list">
-            {system.map((entry) => (
-              <NavButton
-                key={entry.view}
-                entry={entry}
-                active={active === entry.view}
-                onClick={() => go(entry.view)}
-              />
-            ))}
-          </ul>
-        )}
 
         {saved.length > 0 && (
           <>

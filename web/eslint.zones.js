@@ -12,6 +12,7 @@ export const FEATURES = [
   "reading",
   "assistant",
   "shortcuts",
+  "compose",
 ];
 
 const anywhere = (folder) => [`**/${folder}`, `**/${folder}/**`];

@@ -1,0 +1,13 @@
+// What the rest of the interface may use of the composers and the send flow.
+
+export { resetComposersForTest, useComposerStore } from "./composerStore";
+export { InlineComposer, type InlineComposerProps } from "./InlineComposer";
+export { sendComposed, type SendResult, type SendUi } from "./send";
+export type {
+  ComposeAttachment,
+  ComposedMail,
+  ComposeMode,
+  FollowUpChoice,
+  InlineComposeRequest,
+  ModalComposeRequest,
+} from "./types";

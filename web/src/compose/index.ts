@@ -1,6 +1,7 @@
 // What the rest of the interface may use of the composers and the send flow.
 
 export { resetComposersForTest, useComposerStore } from "./composerStore";
+export { recordContacts } from "./contacts";
 export { InlineComposer, type InlineComposerProps } from "./InlineComposer";
 export { sendComposed, type SendResult, type SendUi } from "./send";
 export type {

@@ -65,6 +65,7 @@ export type {
   ShortcutMatch,
   ShortcutsState,
   SidebarCounts,
+  SignatureRecord,
   SpamNewsletterReport,
   SummaryMessage,
   ThemeSetting,

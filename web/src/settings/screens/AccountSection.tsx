@@ -6,6 +6,7 @@ import { type FormEvent, useId, useState } from "react";
 import { useT } from "../../i18n";
 import { PasswordField, setPassword, useSessionStore } from "../../session";
 import { settingsStore, useSettings } from "../SettingsStore";
+import { SignaturesGroup } from "./signatures/SignaturesGroup";
 
 function TextRow({
   label,
@@ -176,6 +177,8 @@ export function AccountSection() {
           onChange={(email) => setAccount({ email })}
         />
       </section>
+
+      <SignaturesGroup />
 
       {signedIn && <PasswordGroup />}
       <SessionGroup />

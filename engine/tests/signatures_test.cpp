@@ -132,3 +132,26 @@ TEST(Tokens, TolerantAndSafeWhenWrittenBack) {
             "<a href=\"x&quot;y\" title=\"a&quot;b\" onclick=\"\">t</a>&lt;<b>x</b>&lt; 3 <!-- c-->");
   EXPECT_EQ(decodeEntities("&lt;&#x41;&#66;&euro;&bogus;&#xD800;&"), "<AB\xE2\x82\xAC&bogus;\xEF\xBF\xBD&");
 }
+
+TEST(Signatures, EmbeddedPicturesBecomeInlineParts) {
+  const std::string html =
+      "<img src=\"data:image/png;base64,iVBORw0KGgo=\" alt=\"\">"
+      "<img src='data:image/png;base64,iVBORw0KGgo='>"
+      "<img src=\"data:image/gif;base64,R0lGOD==\">"
+      "<p>data:image/png;base64,AAAA in text</p>"
+      "<img src=\"data:image/png;base64,<bad>\">"
+      "<img src=\"https://example.com/logo.png\">";
+  auto moved = inlineEmbeddedImages(html, "sig-1");
+  ASSERT_EQ(moved.images.size(), 2u);
+  EXPECT_EQ(moved.images[0].contentId, "sig-1-1@tarvel");
+  EXPECT_EQ(moved.images[0].mimeType, "image/png");
+  EXPECT_EQ(moved.images[0].base64, "iVBORw0KGgo=");
+  EXPECT_EQ(moved.images[1].mimeType, "image/gif");
+  EXPECT_EQ(moved.html,
+            "<img src=\"cid:sig-1-1@tarvel\" alt=\"\">"
+            "<img src='cid:sig-1-1@tarvel'>"
+            "<img src=\"cid:sig-1-2@tarvel\">"
+            "<p>data:image/png;base64,AAAA in text</p>"
+            "<img src=\"data:image/png;base64,<bad>\">"
+            "<img src=\"https://example.com/logo.png\">");
+}

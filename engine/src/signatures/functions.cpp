@@ -129,6 +129,24 @@ void registerSignatureFunctions(Registry& r) {
         [](const Json& json) -> Result<Json> {
           return Json(signatures::imageSignatureHtml(Reader(json).string("dataUrl")));
         });
+  r.add("signatures.inlineImages",
+        {"a signature's data-URL pictures as inline parts: each becomes \"cid:\" + a content id "
+         "made from the stamp; the same picture twice is one part",
+         object({{"html", string()}, {"stamp", string()}}),
+         object({{"html", string()},
+                 {"images", array(object({{"contentId", string()},
+                                          {"mimeType", string()},
+                                          {"base64", string()}}))}})},
+        [](const Json& json) -> Result<Json> {
+          Reader args(json);
+          auto moved = signatures::inlineEmbeddedImages(args.string("html"), args.string("stamp"));
+          Json images = Json::array();
+          for (const auto& image : moved.images) {
+            images.push_back(
+                {{"contentId", image.contentId}, {"mimeType", image.mimeType}, {"base64", image.base64}});
+          }
+          return Json{{"html", moved.html}, {"images", images}};
+        });
   r.addBytes("signatures.decodeFile",
              {"a signature file's bytes as text: UTF-16 LE or BE by the byte-order mark, else "
               "UTF-8; the mark removed",

@@ -61,4 +61,17 @@ std::string decodeFileText(std::string_view bytes);
 // A signature made of one image (a data URL): a 560 px table holding it.
 std::string imageSignatureHtml(std::string_view dataUrl);
 
+// Pictures embedded as data URLs do not survive most mail clients: each one becomes an inline
+// part referenced by "cid:". The same picture twice is one part.
+struct EmbeddedImage {
+  std::string contentId;
+  std::string mimeType;
+  std::string base64;
+};
+struct WithInlineImages {
+  std::string html;
+  std::vector<EmbeddedImage> images;
+};
+WithInlineImages inlineEmbeddedImages(std::string_view html, std::string_view stamp);
+
 }  // namespace tarvel::signatures

@@ -2,10 +2,11 @@
 // its rows (with the matches marked and where they were found), or the search empty state.
 
 import { useQueryClient } from "@tanstack/react-query";
-import { Fragment, type ReactNode, useMemo } from "react";
+import { type ReactNode, useMemo } from "react";
 
 import { call } from "../../engine";
 import { useT } from "../../i18n";
+import { marked } from "../list/Row";
 import { useMailboxContext } from "../mailbox";
 import { prefetchThread } from "../queries/hooks";
 import { accountScope } from "../queries/keys";
@@ -14,19 +15,6 @@ import { useProviderActions } from "./providerActions";
 import { ProviderButtons, RefineBar } from "./RefineBar";
 import { useSearchStore } from "./searchStore";
 import { DEBOUNCE_MS, type SearchRow, useDebounced, useSearchResults } from "./useSearch";
-
-/** `text` with each range wrapped in <mark>. */
-function marked(text: string, ranges: number[][]): ReactNode {
-  if (ranges.length === 0) return text;
-  const parts: ReactNode[] = [];
-  let at = 0;
-  for (const [start = 0, end = 0] of ranges) {
-    parts.push(text.slice(at, start), <mark key={start}>{text.slice(start, end)}</mark>);
-    at = end;
-  }
-  parts.push(text.slice(at));
-  return parts.map((part, i) => <Fragment key={i}>{part}</Fragment>);
-}
 
 function Rows({
   rows,

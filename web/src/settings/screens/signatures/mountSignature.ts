@@ -27,15 +27,15 @@ export function mountSignature(doc: Document, html: string): void {
   const root = inert.createElement("div");
   root.innerHTML = html;
   const styles: string[] = [];
-  for (const el of root.querySelectorAll<HTMLElement>("[style]")) {
+  for (const el of Array.from(root.querySelectorAll<HTMLElement>("[style]"))) {
     el.setAttribute("data-signature-style", String(styles.length));
     styles.push(el.getAttribute("style") ?? "");
     el.removeAttribute("style");
   }
   const fragment = doc.createDocumentFragment();
-  for (const node of [...root.childNodes]) fragment.append(doc.importNode(node, true));
+  for (const node of Array.from(root.childNodes)) fragment.append(doc.importNode(node, true));
   doc.body.replaceChildren(fragment);
-  for (const el of doc.body.querySelectorAll<HTMLElement>("[data-signature-style]")) {
+  for (const el of Array.from(doc.body.querySelectorAll<HTMLElement>("[data-signature-style]"))) {
     el.style.cssText = styles[Number(el.getAttribute("data-signature-style"))] ?? "";
     el.removeAttribute("data-signature-style");
   }

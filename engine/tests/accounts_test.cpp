@@ -504,5 +504,19 @@ TEST(Mail, ThrottleAndErrorTexts) {
             "Archiveren mislukt");
 }
 
+TEST(Accounts, NewAccountsTakeTheFirstColourNotInUse) {
+  json first = kPlaceholder;
+  first["color"] = " #14B8A6 ";
+  json second = linked("acc-2", "c-2", "gmail", "b@example.com", "B", "#4ade80");
+  json state = {{"accounts", {first, second}}, {"activeAccountId", "acc-personal"}};
+  EXPECT_EQ(call("accounts.freeColor", state), "#22d3ee");
+  for (const char* color : {"#22d3ee", "#f87171", "#facc15", "#a78bfa", "#f97316"}) {
+    json more = second;
+    more["color"] = color;
+    state["accounts"].push_back(more);
+  }
+  EXPECT_EQ(call("accounts.freeColor", state), "#14b8a6");
+}
+
 }  // namespace
 }  // namespace tarvel::accounts

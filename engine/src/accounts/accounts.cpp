@@ -26,14 +26,6 @@ std::optional<std::size_t> indexOf(const AccountList& list, std::string_view id)
 
 bool hasId(const Connection& c) { return c.id.has_value() && !c.id->empty(); }
 
-std::string firstFreeColor(const std::vector<Account>& accounts) {
-  std::set<std::string> used;
-  for (const auto& a : accounts) used.insert(text::toLower(text::trim(a.color)));
-  for (const char* color : kPalette) {
-    if (!used.contains(color)) return color;
-  }
-  return kPalette[0];
-}
 
 void link(Account& a, const Connection& c) {
   a.email = c.email;
@@ -110,6 +102,15 @@ void cleanUp(AccountList& list, const std::vector<Connection>& connections,
 }
 
 }  // namespace
+
+std::string firstFreeColor(const std::vector<Account>& accounts) {
+  std::set<std::string> used;
+  for (const auto& a : accounts) used.insert(text::toLower(text::trim(a.color)));
+  for (const char* color : kPalette) {
+    if (!used.contains(color)) return color;
+  }
+  return kPalette[0];
+}
 
 std::string externalKey(const Connection& c) { return c.provider + ":" + c.email; }
 

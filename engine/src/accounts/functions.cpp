@@ -262,6 +262,13 @@ void registerAccountFunctions(Registry& r) {
         {"removes an account; the last one stays, the first left becomes active",
          state.with({{"id", string()}}), state},
         remove);
+  r.add("accounts.freeColor",
+        {"the colour a new account takes: the first of the palette no account uses yet", state,
+         string()},
+        [](const Json& json) -> Result<Json> {
+          Reader args(json);
+          return Json(a::firstFreeColor(decodeList(args).accounts));
+        });
   r.add("accounts.active",
         {"the active account, else the first; null for none", state, accountShape().orNull()},
         active);

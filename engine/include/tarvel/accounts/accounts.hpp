@@ -72,6 +72,8 @@ struct NewAccount {
 };
 // Appends an account with `id` and returns it; active when asked.
 const Account& addAccount(AccountList& list, NewAccount fields, std::string id);
+// The first palette colour no account uses yet; the first colour when all are taken.
+std::string firstFreeColor(const std::vector<Account>& accounts);
 // False (nothing changes) when the id is unknown or it is the only account; the first remaining
 // account becomes active when the active one goes.
 bool removeAccount(AccountList& list, std::string_view id);

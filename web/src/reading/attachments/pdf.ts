@@ -13,6 +13,13 @@ function pdfjs(): Promise<PdfJs> {
   loading ??= import("pdfjs-dist")
     .then((lib) => {
       lib.GlobalWorkerOptions.workerSrc = workerUrl;
+      // One worker for every document, started with the library so its code loads while the
+      // file is still being fetched.
+      try {
+        lib.GlobalWorkerOptions.workerPort = new Worker(workerUrl, { type: "module" });
+      } catch {
+        // The library starts its own worker from workerSrc.
+      }
       return lib;
     })
     .catch((error: unknown) => {
@@ -20,6 +27,13 @@ function pdfjs(): Promise<PdfJs> {
       throw error;
     });
   return loading;
+}
+
+/** Starts loading the library and its worker ahead of a first document. */
+export function preparePdf(): void {
+  pdfjs().catch(() => {
+    // Tried again when a document is opened.
+  });
 }
 
 /** True when "%PDF" starts within the first 8192 bytes (files under 5 bytes never). */

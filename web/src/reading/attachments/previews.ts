@@ -5,7 +5,7 @@
 import { fileLimits } from "../../engine";
 import type { Attachment } from "../../mail";
 import { cacheKey, fetchAttachment, labelled, PreviewCache } from "./files";
-import { renderFirstPage } from "./pdf";
+import { preparePdf, renderFirstPage } from "./pdf";
 
 const images = new PreviewCache<string>();
 const snippets = new PreviewCache<string>();
@@ -79,6 +79,7 @@ export function pdfThumbnail(
   if (file.sizeBytes > fileLimits.pdfThumbnailMaxBytes) return Promise.resolve(null);
   const box = compact ? 96 : 152;
   return pdfs.get(cacheKey(messageId, file.id, compact ? "c" : "l"), async () => {
+    preparePdf();
     const first = await pdfOnce(messageId, file, box).catch(() => null);
     if (first) return first;
     await pause(PDF_AGAIN_AFTER_MS);

@@ -7,6 +7,7 @@ import { crc32, deflateRawSync } from "node:zlib";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
+import { onePagePdf } from "../scripts/pdf-fixture.mjs";
 import { openApp, saveScreenshot } from "./harness";
 import { connectedAccount, importDone, sendMail } from "./serviceAccounts";
 
@@ -49,31 +50,6 @@ function zip(entries: [string, Buffer | string][]): Buffer {
   return Buffer.concat([...parts, dir, end]);
 }
 
-/** A one-page PDF with a filled box and a line of text. */
-function pdf(): Buffer {
-  const content =
-    "0.1 0.5 0.5 rg 72 600 300 120 re f BT /F1 24 Tf 72 560 Td (Factuur 2024-17) Tj ET";
-  const objects = [
-    "<< /Type /Catalog /Pages 2 0 R >>",
-    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R " +
-      "/Resources << /Font << /F1 5 0 R >> >> >>",
-    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
-    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-  ];
-  let out = "%PDF-1.4\n";
-  const offsets: number[] = [];
-  objects.forEach((body, i) => {
-    offsets.push(out.length);
-    out += `${i + 1} 0 obj\n${body}\nendobj\n`;
-  });
-  const xref = out.length;
-  out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
-  for (const at of offsets) out += `${String(at).padStart(10, "0")} 00000 n \n`;
-  out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
-  return Buffer.from(out, "latin1");
-}
-
 const PNG = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAABAAAAAMCAIAAADkharWAAAAFUlEQVR42mNQSGggCTGMahjVgB0BAEcwwAE9FH7kAAAAAElFTkSuQmCC",
   "base64",
@@ -112,7 +88,11 @@ const BOMB = zip([["ppt/slides/slide1.xml", Buffer.alloc(80 << 20, 0x20)]]);
 const BROKEN_PDF = Buffer.from("%PDF-1.7\nthis is not a pdf at all\n%%EOF\n");
 
 const FILES = [
-  { filename: "Factuur-2024-17.pdf", mimeType: "application/pdf", bytes: pdf() },
+  {
+    filename: "Factuur-2024-17.pdf",
+    mimeType: "application/pdf",
+    bytes: onePagePdf("Factuur 2024-17"),
+  },
   { filename: "vakantiefoto.png", mimeType: "image/png", bytes: PNG },
   {
     filename: "Voorstel-kantoor.docx",

@@ -8,34 +8,11 @@ import { fileURLToPath } from "node:url";
 
 import { quantile, startService } from "./bench-service.mjs";
 import { launchChromium } from "./chromium.mjs";
+import { onePagePdf } from "./pdf-fixture.mjs";
 
 const RUNS = 5;
 const webDir = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const webRoot = resolve(process.argv[2] ?? join(webDir, "dist"));
-
-/** A one-page PDF with a filled box and a line of text. */
-function pdf() {
-  const content = "0.1 0.5 0.5 rg 72 600 300 120 re f BT /F1 24 Tf 72 560 Td (Factuur) Tj ET";
-  const objects = [
-    "<< /Type /Catalog /Pages 2 0 R >>",
-    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R " +
-      "/Resources << /Font << /F1 5 0 R >> >> >>",
-    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
-    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-  ];
-  let out = "%PDF-1.4\n";
-  const offsets = [];
-  objects.forEach((body, i) => {
-    offsets.push(out.length);
-    out += `${i + 1} 0 obj\n${body}\nendobj\n`;
-  });
-  const xref = out.length;
-  out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
-  for (const at of offsets) out += `${String(at).padStart(10, "0")} 00000 n \n`;
-  out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
-  return Buffer.from(out, "latin1");
-}
 
 /** A user with a connected (empty) sample mailbox and one sent mail carrying the PDF. */
 async function userWithPdfMail(base) {
@@ -94,7 +71,7 @@ async function userWithPdfMail(base) {
           {
             filename: "Factuur-2024-17.pdf",
             mimeType: "application/pdf",
-            contentBase64: pdf().toString("base64"),
+            contentBase64: onePagePdf("Factuur").toString("base64"),
           },
         ],
       }),

@@ -1,0 +1,1 @@
+export declare function onePagePdf(text: string): Buffer;

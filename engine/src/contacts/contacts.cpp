@@ -29,9 +29,12 @@ double numberOr(const json& entry, const char* field) {
 json cleanEntry(const std::string& key, const json& entry) {
   if (!entry.is_object()) return nullptr;
   const auto email = entry.find("email");
-  const std::string address = email != entry.end() && email->is_string() ? keyOf(email->get<std::string>()) : key;
+  const std::string address =
+      email != entry.end() && email->is_string() ? keyOf(email->get<std::string>()) : key;
   if (address.find('@') == std::string::npos) return nullptr;
-  json out{{"email", address}, {"count", numberOr(entry, "count")}, {"lastUsedAt", numberOr(entry, "lastUsedAt")}};
+  json out{{"email", address},
+           {"count", numberOr(entry, "count")},
+           {"lastUsedAt", numberOr(entry, "lastUsedAt")}};
   const auto name = entry.find("name");
   if (name != entry.end() && name->is_string() && !text::trim(name->get<std::string>()).empty()) {
     out["name"] = std::string(text::trim(name->get<std::string>()));
@@ -56,8 +59,8 @@ json record(const json& known, const json& people, double now, bool heard) {
       entry["lastUsedAt"] = now;
     }
     const auto name = person.find("name");
-    if (name != person.end() && name->is_string() && !text::trim(name->get<std::string>()).empty() &&
-        (!heard || !entry.contains("name"))) {
+    if (name != person.end() && name->is_string() &&
+        !text::trim(name->get<std::string>()).empty() && (!heard || !entry.contains("name"))) {
       entry["name"] = std::string(text::trim(name->get<std::string>()));
     }
     out[key] = std::move(entry);
@@ -73,7 +76,8 @@ json migrate(const json& state, int version) {
     json clean = cleanEntry(keyOf(key), entry);
     if (clean.is_null()) continue;
     const std::string email = clean["email"].get<std::string>();
-    if (version < 2 && std::find(kDemoPeople.begin(), kDemoPeople.end(), email) != kDemoPeople.end()) {
+    if (version < 2 &&
+        std::find(kDemoPeople.begin(), kDemoPeople.end(), email) != kDemoPeople.end()) {
       continue;
     }
     contacts[email] = std::move(clean);

@@ -6,7 +6,10 @@ namespace tarvel::bridge::detail {
 namespace {
 
 Shape knownShape() {
-  return object({{"email", string()}, opt("name", string()), {"count", number()}, {"lastUsedAt", number()}})
+  return object({{"email", string()},
+                 opt("name", string()),
+                 {"count", number()},
+                 {"lastUsedAt", number()}})
       .named("StoredContact");
 }
 
@@ -25,7 +28,7 @@ void registerContactFunctions(Registry& r) {
         [](const Json& json) -> Result<Json> {
           Reader args(json);
           return contacts::record(args.raw("contacts"), args.raw("people"), args.number("now"),
-                                 args.optBoolean("heard").value_or(false));
+                                  args.optBoolean("heard").value_or(false));
         });
   r.add("contacts.migrate",
         {"a stored contacts record of any version as the current one (version 1 loses the demo "

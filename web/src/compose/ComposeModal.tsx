@@ -270,7 +270,7 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
           <span className="composer__hint">{t("compose.sendHint")}</span>
           <div className="composer__actions">
             <FollowUpPicker value={followUp} onChange={setFollowUp} detailed />
-            <button type="button" onClick={close}>
+            <button type="button" className="composer__secondary" onClick={close}>
               {t("compose.cancel")}
             </button>
             <button type="button" className="composer__primary" disabled={sending} onClick={send}>

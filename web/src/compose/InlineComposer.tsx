@@ -321,7 +321,7 @@ export function InlineComposer({
         <ComposerTools composer={composer} variant="inline" onMeeting={() => setMeeting(true)} />
         <div className="composer__actions">
           <FollowUpPicker value={followUp} onChange={setFollowUp} />
-          <button type="button" onClick={collapse}>
+          <button type="button" className="composer__secondary" onClick={collapse}>
             {t("compose.cancel")}
           </button>
           <button type="button" className="composer__primary" disabled={!canSend} onClick={send}>

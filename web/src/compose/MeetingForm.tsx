@@ -104,7 +104,7 @@ export function MeetingForm({ defaultAttendees, onInsert, onClose }: Props) {
         onChange={(e) => setAttendees(e.target.value)}
       />
       <div className="meeting-form__actions">
-        <button type="button" onClick={onClose}>
+        <button type="button" className="composer__secondary" onClick={onClose}>
           {t("compose.meeting.cancel")}
         </button>
         <button type="submit" className="composer__primary" disabled={!valid}>

@@ -12,6 +12,7 @@ import { registerActions, shortcutManager } from "../shortcuts";
 import { toasts } from "../toast/ToastStore";
 import { AttachmentChips } from "./AttachmentChips";
 import { AttachmentPreview } from "./AttachmentPreview";
+import { CcSuggestions } from "./CcSuggestions";
 import { useComposerStore } from "./composerStore";
 import { ComposerTools } from "./ComposerTools";
 import { hasContent, newDraftId, saveDraft } from "./draftSave";
@@ -225,6 +226,13 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
           inputRef={toField}
         />
         <RecipientField name="cc" label={t("compose.cc")} value={cc} onChange={setCc} />
+        <CcSuggestions
+          to={to}
+          cc={cc}
+          onAdd={(email) =>
+            setCc((v) => (v.trim() ? `${v.replace(/[,;\s]+$/, "")}, ${email}` : email))
+          }
+        />
         <label className="composer__row">
           <span className="composer__label">{t("compose.subject")}</span>
           <input

@@ -5,13 +5,13 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
 
-import { currentMailProvider, type Message } from "../mail";
+import type { Message } from "../mail";
 import { queryKey } from "../service/queryKeys";
 import { useAccounts } from "../settings";
 import { contactsStore, recordHeardFrom } from "./contacts";
+import { sentSample } from "./sentSample";
 
 const THREAD_MAILS: string = queryKey("thread-mails")[0];
-const SENT_MESSAGES = 100;
 
 const isMessages = (data: unknown): data is Message[] =>
   Array.isArray(data) && data.every((m) => typeof m === "object" && m !== null && "from" in m);
@@ -40,16 +40,9 @@ function useHeardFrom(): void {
   }, [client]);
 }
 
-/** The last two messages of each sent thread, at most a hundred, recorded as uses. */
+/** The recipients of the user's recent sent mail, recorded as uses once per account. */
 async function backfill(accountId: string): Promise<void> {
-  const provider = currentMailProvider();
-  const threads = await provider.fetchThreads("sent");
-  const messages: Message[] = [];
-  for (const thread of threads) {
-    if (messages.length >= SENT_MESSAGES) break;
-    const full = thread.messages ?? (await provider.fetchThread(thread.id)).messages ?? [];
-    messages.push(...full.slice(-2).slice(0, SENT_MESSAGES - messages.length));
-  }
+  const messages = await sentSample(accountId);
   const store = contactsStore().getState();
   store.record(messages.flatMap((m) => [...m.to, ...m.cc]));
   store.markBackfilled(accountId);

@@ -71,8 +71,10 @@ json record(const json& known, const json& people, double now, bool heard) {
 json migrate(const json& state, int version) {
   const json s = state.is_object() ? state : json::object();
   json contacts = json::object();
-  const json stored = s.value("contacts", json::object());
-  for (const auto& [key, entry] : (stored.is_object() ? stored : json::object()).items()) {
+  // Kept in named values: a range over a temporary's items() would outlive it.
+  const json value = s.value("contacts", json::object());
+  const json stored = value.is_object() ? value : json::object();
+  for (const auto& [key, entry] : stored.items()) {
     json clean = cleanEntry(keyOf(key), entry);
     if (clean.is_null()) continue;
     const std::string email = clean["email"].get<std::string>();
@@ -83,8 +85,9 @@ json migrate(const json& state, int version) {
     contacts[email] = std::move(clean);
   }
   json backfilled = json::object();
-  const json marks = s.value("backfilledAccounts", json::object());
-  for (const auto& [account, flag] : (marks.is_object() ? marks : json::object()).items()) {
+  const json flags = s.value("backfilledAccounts", json::object());
+  const json marks = flags.is_object() ? flags : json::object();
+  for (const auto& [account, flag] : marks.items()) {
     if (flag == true) backfilled[account] = true;
   }
   return {{"contacts", std::move(contacts)}, {"backfilledAccounts", std::move(backfilled)}};

@@ -34,9 +34,8 @@ const thread = {
 } as unknown as Thread;
 
 function type(area: HTMLTextAreaElement, text: string) {
-  const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")?.set;
   act(() => {
-    setter?.call(area, text);
+    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")?.set?.call(area, text);
     area.dispatchEvent(new Event("input", { bubbles: true }));
   });
 }

@@ -8,6 +8,7 @@ import { type KeyboardEvent, useEffect, useLayoutEffect, useRef, useState } from
 import { call } from "../engine";
 import { useT } from "../i18n";
 import { currentMailProvider, loadDraftAttachments } from "../mail";
+import { useSettings } from "../settings";
 import { registerActions, shortcutManager } from "../shortcuts";
 import { toasts } from "../toast/ToastStore";
 import { AttachmentChips } from "./AttachmentChips";
@@ -64,6 +65,7 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
   const toField = useRef<HTMLInputElement>(null);
   const replyTo = restore?.inReplyToMailId ?? request.replyTo;
   const closeModal = useComposerStore((s) => s.closeModal);
+  const undoSeconds = Math.round(useSettings((s) => s.compose.undoSendMs) / 1000);
 
   // Attachments come back from undo or from the draft being edited.
   useEffect(() => {
@@ -275,7 +277,10 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
         />
         <footer className="composer__footer">
           <ComposerTools composer={composer} variant="modal" onMeeting={() => setMeeting(true)} />
-          <span className="composer__hint">{t("compose.sendHint")}</span>
+          <span className="composer__hint">
+            {t("compose.sendHint")}
+            {undoSeconds > 0 && ` · ${t("compose.undoHint", { seconds: undoSeconds })}`}
+          </span>
           <div className="composer__actions">
             <FollowUpPicker value={followUp} onChange={setFollowUp} detailed />
             <button type="button" className="composer__secondary" onClick={close}>

@@ -224,3 +224,16 @@ TEST(Meeting, FollowUpPicker) {
   EXPECT_EQ(detailed.options[6].hint, "lange termijn");
   EXPECT_EQ(followUpPicker(std::nullopt, 2, false).options.size(), 7u);
 }
+
+TEST(Recipients, NamedAddressesBecomeTheirAddressAndOtherPiecesStayMarked) {
+  EXPECT_EQ(parseRecipients("Jan <Jan@X.nl>, \"Jansen, Piet\"<piet@y.nl>"),
+            (Strings{"jan@x.nl", "piet@y.nl"}));
+  EXPECT_EQ(invalidRecipients("Jan <jan@x.nl>; piet@ x.nl"), (Strings{"Jan", "piet@", "x.nl"}));
+  const std::vector<std::pair<std::string, std::string>> pasted = {
+      {"Jan Jansen <Jan@X.nl>", "jan@x.nl"},
+      {"\"Jansen, Jan\" <jan@x.nl>; Piet <piet@y.nl>\nanna@z.nl", "jan@x.nl, piet@y.nl, anna@z.nl"},
+      {"anna@z.nl, bob@z.nl", "anna@z.nl, bob@z.nl"},
+      {"a < b > c", "a < b > c"},
+  };
+  for (const auto& [text, expected] : pasted) EXPECT_EQ(pastedRecipients(text), expected) << text;
+}

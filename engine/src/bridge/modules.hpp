@@ -28,5 +28,6 @@ void registerShortcutFunctions(Registry& registry);
 void registerSearchFunctions(Registry& registry);
 void registerFileFunctions(Registry& registry);
 void registerAssistantFunctions(Registry& registry);
+void registerContactFunctions(Registry& registry);
 
 }  // namespace tarvel::bridge::detail

@@ -83,6 +83,19 @@ void registerRecipientFunctions(Registry& r) {
         [](const Json& json) -> Result<Json> {
           return Json(compose::parseRecipients(Reader(json).string("text")));
         });
+  r.add("compose.invalidRecipients",
+        {"the pieces of a recipient field that are no address, as typed",
+         object({{"text", string()}}), array(string())},
+        [](const Json& json) -> Result<Json> {
+          return Json(compose::invalidRecipients(Reader(json).string("text")));
+        });
+  r.add("compose.pastedRecipients",
+        {"pasted text for a recipient field: each \"Name <address>\" entry as its address, "
+         "joined by \", \"; text without one unchanged",
+         object({{"text", string()}}), string()},
+        [](const Json& json) -> Result<Json> {
+          return Json(compose::pastedRecipients(Reader(json).string("text")));
+        });
   r.add("compose.autocomplete",
         {"the address being typed at the end of the field and at most six contacts for it "
          "(address starting with it first, then more used, then more recent); addresses already "

@@ -41,20 +41,78 @@ bool hasName(const Contact& c) { return c.name && !text::trim(*c.name).empty(); 
 
 }  // namespace
 
-std::vector<std::string> parseRecipients(std::string_view text) {
-  std::vector<std::string> out;
-  std::unordered_set<std::string> seen;
+namespace {
+
+// "<jan@x.nl>" and "Jan"<jan@x.nl> name the address inside the angle brackets.
+std::string_view unbracketed(std::string_view piece) {
+  if (piece.empty() || piece.back() != '>') return piece;
+  const auto open = piece.rfind('<');
+  return open == std::string_view::npos ? piece : piece.substr(open + 1, piece.size() - open - 2);
+}
+
+// The pieces of a field between runs of separators.
+template <typename Visit>
+void eachPiece(std::string_view text, Visit visit) {
   std::size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && isSeparator(text[i])) ++i;
     std::size_t end = i;
     while (end < text.size() && !isSeparator(text[end])) ++end;
-    if (end > i) {
-      std::string piece = lowered(text.substr(i, end - i));
-      if (looksLikeAddress(piece) && seen.insert(piece).second) out.push_back(std::move(piece));
-    }
+    if (end > i) visit(text.substr(i, end - i));
     i = end;
   }
+}
+
+}  // namespace
+
+std::vector<std::string> parseRecipients(std::string_view text) {
+  std::vector<std::string> out;
+  std::unordered_set<std::string> seen;
+  eachPiece(text, [&](std::string_view raw) {
+    std::string piece = lowered(unbracketed(raw));
+    if (looksLikeAddress(piece) && seen.insert(piece).second) out.push_back(std::move(piece));
+  });
+  return out;
+}
+
+std::vector<std::string> invalidRecipients(std::string_view text) {
+  std::vector<std::string> out;
+  eachPiece(text, [&](std::string_view raw) {
+    if (!looksLikeAddress(lowered(unbracketed(raw)))) out.emplace_back(raw);
+  });
+  return out;
+}
+
+std::string pastedRecipients(std::string_view text) {
+  std::vector<std::string> entries;
+  bool named = false;
+  bool quoted = false;
+  std::string entry;
+  auto finish = [&] {
+    std::string_view e = text::trim(entry);
+    const auto open = e.rfind('<');
+    const auto close = e.rfind('>');
+    if (open != std::string_view::npos && close != std::string_view::npos && close > open &&
+        looksLikeAddress(lowered(e.substr(open + 1, close - open - 1)))) {
+      entries.push_back(lowered(e.substr(open + 1, close - open - 1)));
+      named = true;
+    } else if (!e.empty()) {
+      entries.emplace_back(e);
+    }
+    entry.clear();
+  };
+  for (const char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && (c == ',' || c == ';' || c == '\n' || c == '\r')) {
+      finish();
+    } else {
+      entry += c;
+    }
+  }
+  finish();
+  if (!named) return std::string(text);
+  std::string out;
+  for (const auto& e : entries) out += (out.empty() ? "" : ", ") + e;
   return out;
 }
 

@@ -40,7 +40,7 @@ export const STORED_STATE = {
     owner: "user",
     formerKey: "brenix-shared-snippets",
   },
-  contacts: { key: "tarvel-contacts", owner: "user", formerKey: "brenix-contacts" },
+  contacts: { key: "tarvel-contacts", owner: "user", version: 2, formerKey: "brenix-contacts" },
   style: { key: "tarvel-style", owner: "user", formerKey: "brenix-style" },
   awaitingReplyLearning: { key: "tarvel-awaiting-reply-learning", owner: "user" },
   // Both are kept as a plain JSON list; the version is that of the key's name.

@@ -23,6 +23,11 @@ struct MessageParties {
 
 // The free text of a recipient field as addresses: lower-cased, in first order, once each.
 std::vector<std::string> parseRecipients(std::string_view text);
+// The pieces of a field that are no address, as typed, so the field can mark them.
+std::vector<std::string> invalidRecipients(std::string_view text);
+// Pasted text with every "Name <address>" entry (quoted names may hold commas) as its address,
+// entries joined by ", "; text without such an entry comes back as it is.
+std::string pastedRecipients(std::string_view text);
 // Contains "@" and a dot: what the reply rules call a valid address.
 bool isReplyable(std::string_view email);
 

@@ -1,5 +1,6 @@
 import "./shell.css";
 
+import { ComposeHost } from "../../compose";
 import { call } from "../../engine";
 import { useT } from "../../i18n";
 import {
@@ -125,6 +126,7 @@ export function Shell() {
           </main>
         </>
       )}
+      <ComposeHost />
       <ShortcutOverview />
       <RoadmapWindow />
       <OfflineNotice />

@@ -1,0 +1,99 @@
+// Pieces of the inline composer: the header line and the forwarded message under the text.
+
+import type { Message } from "../engine";
+import { useT } from "../i18n";
+import { MessageFrame } from "../reading";
+import { useSettings } from "../settings";
+import { sizeText } from "./AttachmentChips";
+import type { ComposeContact } from "./engineTypes";
+import type { ComposeMode } from "./types";
+
+export const contactText = (c: ComposeContact) => (c.name ? `${c.name} <${c.email}>` : c.email);
+
+interface HeaderProps {
+  mode: ComposeMode;
+  label: string;
+  tooltip: string;
+  subject: string;
+  peek: boolean;
+  onTogglePeek: () => void;
+  onCollapse: () => void;
+}
+
+export function InlineHeader(props: HeaderProps) {
+  const { mode, label, tooltip, subject, peek, onTogglePeek, onCollapse } = props;
+  const t = useT();
+  const icon = mode === "forward" ? "↪" : mode === "replyAll" ? "↩↩" : "↩";
+  return (
+    <header className="inline-composer__head">
+      <span aria-hidden="true">{icon}</span>
+      {mode === "forward" ? (
+        <strong>{t("compose.forward")}</strong>
+      ) : (
+        <span className="inline-composer__title">
+          {mode === "replyAll" ? t("compose.replyAllTo") : t("compose.to")}{" "}
+          <strong title={tooltip || undefined}>{label}</strong> · {subject}
+        </span>
+      )}
+      <span className="inline-composer__spacer" />
+      <button
+        type="button"
+        className="composer__link"
+        title={peek ? t("compose.hideMailTitle") : t("compose.showMailTitle")}
+        aria-pressed={peek}
+        onClick={onTogglePeek}
+      >
+        {peek ? t("compose.hideMail") : t("compose.showMail")}
+      </button>
+      <button
+        type="button"
+        className="composer__icon"
+        title={t("compose.collapse")}
+        aria-label={t("compose.collapse")}
+        onClick={onCollapse}
+      >
+        ⌄
+      </button>
+    </header>
+  );
+}
+
+/** The message a forward takes along: its attachments, sender, subject and body. */
+export function ForwardedMessage({ message, dark }: { message: Message; dark: boolean }) {
+  const t = useT();
+  const blockTrackers = useSettings((s) => s.privacy.blockTrackingPixels);
+  const files = message.attachments.filter((a) => !a.isInline);
+  return (
+    <section className="inline-composer__forwarded" aria-label={t("compose.forwardedWith")}>
+      {files.length > 0 && (
+        <ul className="composer__chips">
+          {files.map((a) => (
+            <li
+              key={a.id}
+              className="composer__chip"
+              title={`${a.filename} — ${sizeText(a.sizeBytes)}`}
+            >
+              <span aria-hidden="true">📎</span> {a.filename}
+            </li>
+          ))}
+        </ul>
+      )}
+      <p className="inline-composer__forwarded-head">
+        <strong>{t("compose.forwardedWith")}</strong> · {contactText(message.from)} ·{" "}
+        {message.subject}
+      </p>
+      {message.bodyHtml ? (
+        <MessageFrame
+          messageId={message.id}
+          bodyHtml={message.bodyHtml}
+          attachments={message.attachments}
+          blockTrackers={blockTrackers}
+          dark={dark}
+          viewport="forward"
+        />
+      ) : (
+        <pre className="inline-composer__forwarded-text">{message.bodyText}</pre>
+      )}
+    </section>
+  );
+}

@@ -190,6 +190,7 @@ function sanitizer(): ReturnType<typeof DOMPurify> {
 
 /** The mail's body, sanitised; throws when the HTML cannot be parsed at all. */
 export function renderMailHtml(html: string, options: RenderOptions): RenderedMail {
+  const started = performance.now();
   const text = options.blockTrackers ? stripTrackers(html) : html;
   const base = findBase(inertBody(text), text);
   const body = sanitizer().sanitize(text, {
@@ -205,6 +206,8 @@ export function renderMailHtml(html: string, options: RenderOptions): RenderedMa
   fixLinks(body, base, options.desktop);
   resolveInline(body, options.inlineImages ?? new Map(), options.keepUnresolvedInline ?? false);
   if (options.orphanImage && !hasRealImage(body)) insertOrphan(body, options.orphanImage);
+  // Read by the benchmark of showing a large mail.
+  performance.measure("tarvel:mail-render", { start: started });
   return { body, base };
 }
 

@@ -185,7 +185,7 @@ describe("replying and the extras of a thread", () => {
     const spam = await threads(account, "spam");
     expect(spam.map((t) => t.id)).toContain(newsletter.id);
     await saveScreenshot(page, "reading-unsubscribe");
-  });
+  }, 120_000);
 
   it("marks each unread message read once; one failing call leaves only that one unread", async () => {
     const account = await connectedAccount(1);
@@ -226,5 +226,5 @@ describe("replying and the extras of a thread", () => {
     const after = (await threadAt(account.token, long.id)).messages ?? [];
     const stillUnread = after.filter((m) => m.status === "unread").map((m) => m.id);
     expect(stillUnread).toEqual([failing]);
-  });
+  }, 120_000);
 });

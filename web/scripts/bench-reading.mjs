@@ -144,7 +144,8 @@ try {
     const ours = [];
     const purify = [];
     for (let i = 0; i < RUNS; i += 1) {
-      const context = await browser.newContext();
+      // DOMPurify alone is added to the page as a script of its own, which the CSP would refuse.
+      const context = await browser.newContext({ bypassCSP: true });
       await context.addInitScript((value) => {
         localStorage.setItem("tarvel_session_token", value);
         localStorage.setItem("tarvel_welcomed", "1");

@@ -21,6 +21,15 @@ const HOSTILE = [
   '<a id="www" href="www.example.nl/actie">actie</a>',
   '<a id="js" href="javascript:window.parent.__pwned=\'link\'">klik</a>',
   '<img src="https://t.example/o.gif" width="1" height="1">',
+  '<meta http-equiv="refresh" content="0;url=https://evil.example/">',
+  '<form action="https://evil.example/"><input name="q"><button id="send">Verstuur</button></form>',
+  "<svg><script>window.parent.__pwned = 'svg'</script><circle r=\"4\"></circle></svg>",
+  '<div id="bg" style="color: navy; background: url(https://click.tracker.example/bg.gif)">bg</div>',
+  '<img id="set" srcset="javascript:alert(1) 1x" alt="set">',
+  '<base href="https://nieuws.example.nl/archief/"><a id="editie" href="editie-12">editie</a>',
+  "<iframe srcdoc=\"<script>parent.parent.__pwned='nested'</script>\"></iframe>",
+  '<a id="deep" href="tarvel://auth?token=gestolen">inloggen</a>',
+  "<style>html, body { height: 100% !important; }</style>",
 ].join("");
 
 const signedIn = (token: string) => ({
@@ -99,6 +108,25 @@ describe("reading a thread", () => {
     expect(await frame.locator('img[src*="t.example"]').count()).toBe(0);
     await pane(page).getByText("1 tracker geblokkeerd", { exact: false }).waitFor();
     expect(await frame.locator("#www").getAttribute("href")).toBe("https://www.example.nl/actie");
+    const mail = frame.locator(".tarvel-mail");
+    expect(await mail.locator("meta, base, svg script").count()).toBe(0);
+    expect(await frame.locator("#bg").getAttribute("style")).toBe("color: navy;");
+    expect(await frame.locator("#editie").getAttribute("href")).toBe(
+      "https://nieuws.example.nl/archief/editie-12",
+    );
+    // A template that sizes itself to its frame does not grow it forever.
+    const height = () => page.locator("iframe.message-frame").evaluate((el) => el.clientHeight);
+    await page.waitForTimeout(500);
+    const settled = await height();
+    await page.waitForTimeout(1000);
+    expect(await height()).toBe(settled);
+
+    // Neither a form nor an address of this program leaves the frame.
+    await frame.locator("#send").click({ timeout: 5_000 });
+    await frame.locator("#deep").click({ timeout: 5_000 });
+    await page.waitForTimeout(300);
+    expect(page.context().pages()).toHaveLength(1);
+    expect(frame.url()).toBe("about:srcdoc");
 
     // A click on a script link goes nowhere; a web link leaves through a new tab, not the frame.
     await frame.locator("#js").click();

@@ -50,6 +50,12 @@ echo "== attachments in the interface =="
 # A PDF attachment's card: from the card appearing to page 1 drawn as its thumbnail, in Chromium.
 (cd web && node scripts/bench-attachments.mjs) || exit 1
 
+echo
+echo "== showing a large newsletter =="
+# A 500 KB newsletter: the interface's rendering pass and the click to the frame's first paint,
+# beside DOMPurify alone on the same HTML, in Chromium.
+(cd web && node scripts/bench-reading.mjs) || exit 1
+
 if [ -x scripts/bench-host.sh ]; then
   echo
   echo "== desktop host =="

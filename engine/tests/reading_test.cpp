@@ -7,6 +7,7 @@
 
 #include "tarvel/reading/render.hpp"
 #include "tarvel/reading/view.hpp"
+#include "tarvel/time/iso.hpp"
 
 using namespace tarvel::reading;
 using Opt = std::optional<std::string>;
@@ -204,4 +205,37 @@ TEST(InlineImages, InlineLookingNames) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(inlineLooking(c.name, c.type, c.size, c.isInline), c.looking) << c.name;
+}
+
+TEST(ReadingView, TimeLabelsCarryTheWeekOfTheLocalDate) {
+  const auto at = [](const char* iso) { return tarvel::time::parseIso(iso).value(); };
+  const std::int64_t now = at("2026-12-15T12:00:00Z");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"2026-12-15T09:30:00Z", "10:30 · week 51"},
+      // Sunday 23:30 UTC is Monday in Amsterdam: the next week.
+      {"2026-12-13T23:30:00Z", "gist · 00:30 · week 51"},
+      {"2026-12-13T22:30:00Z", "zo · 23:30 · week 50"},
+      {"2021-01-03T12:00:00Z", "3 jan 21 · week 53"},
+  };
+  for (const auto& [time, label] : cases) EXPECT_EQ(timeLabel(at(time.c_str()), now), label) << time;
+}
+
+TEST(ReadingView, LatestInboundIsTheLastMessageNotSentByMe) {
+  EXPECT_EQ(latestInbound({false, true, false, true}), 2);
+  EXPECT_EQ(latestInbound({false}), 0);
+  EXPECT_EQ(latestInbound({true, true}), std::nullopt);
+  EXPECT_EQ(latestInbound({}), std::nullopt);
+}
+
+TEST(ReadingView, UnsubscribeClaimsOnlyWhatTheServiceReports) {
+  using O = UnsubscribeOutcome;
+  const std::vector<std::pair<UnsubscribeReport, O>> cases = {
+      {{true, true, true, true}, O::Sent},
+      {{true, true, true, false}, O::Refused},
+      {{true, true, false, false}, O::NotSent},  // moved to spam, nothing sent
+      {{true, false, false, false}, O::Failed},
+      {{false, false, false, false}, O::Failed},  // the call itself failed
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(unsubscribeOutcome(cases[i].first), cases[i].second) << i;
 }

@@ -1,12 +1,13 @@
 // Reading a thread in Chromium against the local service: the demo's threads open in the reading
 // pane, and a hostile mail is shown styled but powerless — no script runs, nothing is embedded,
-// and links leave only through the opener.
+// and links leave only through the opener. Replies start on the message they were asked for,
+// unsubscribing says what really happened, and opening a thread marks its unread messages read.
 
 import type { Frame, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { openApp, saveScreenshot } from "./harness";
-import { connectedAccount, importDone, sendMail } from "./serviceAccounts";
+import { api, connectedAccount, importDone, sendMail } from "./serviceAccounts";
 
 const pane = (page: Page) => page.getByRole("region", { name: "Gesprek" });
 const rows = (page: Page) => page.getByRole("region", { name: "Gesprekken" }).getByRole("listitem");
@@ -20,7 +21,47 @@ const HOSTILE = [
   '<a id="www" href="www.example.nl/actie">actie</a>',
   '<a id="js" href="javascript:window.parent.__pwned=\'link\'">klik</a>',
   '<img src="https://t.example/o.gif" width="1" height="1">',
+  '<meta http-equiv="refresh" content="0;url=https://evil.example/">',
+  '<form action="https://evil.example/"><input name="q"><button id="send">Verstuur</button></form>',
+  "<svg><script>window.parent.__pwned = 'svg'</script><circle r=\"4\"></circle></svg>",
+  '<div id="bg" style="color: navy; background: url(https://click.tracker.example/bg.gif)">bg</div>',
+  '<img id="set" srcset="javascript:alert(1) 1x" alt="set">',
+  '<base href="https://nieuws.example.nl/archief/"><a id="editie" href="editie-12">editie</a>',
+  "<iframe srcdoc=\"<script>parent.parent.__pwned='nested'</script>\"></iframe>",
+  '<a id="deep" href="tarvel://auth?token=gestolen">inloggen</a>',
+  "<style>html, body { height: 100% !important; }</style>",
 ].join("");
+
+const signedIn = (token: string) => ({
+  localStorage: { tarvel_session_token: token, tarvel_welcomed: "1" },
+});
+
+interface ServiceThread {
+  id: string;
+  subject: string;
+  latestLabels?: string[];
+  messages?: { id: string; status: string; from: { email: string } }[];
+}
+
+/** A folder's threads at the service, asked again while it throttles. */
+async function threads(account: { token: string; connectionId: string }, folder = "inbox") {
+  for (let attempt = 0; attempt < 10; attempt++) {
+    const response = await api(
+      `/mail/threads?provider=gmail&folder=${folder}&limit=500&connectionId=${account.connectionId}`,
+      {},
+      account.token,
+    );
+    if (response.status === 200) return (await response.json()) as ServiceThread[];
+    await new Promise((done) => setTimeout(done, 1100));
+  }
+  throw new Error(`the service kept refusing the ${folder} list`);
+}
+
+async function threadAt(token: string, id: string): Promise<ServiceThread> {
+  const response = await api(`/mail/threads/${encodeURIComponent(id)}`, {}, token);
+  expect(response.status).toBe(200);
+  return (await response.json()) as ServiceThread;
+}
 
 async function mailFrame(page: Page): Promise<Frame> {
   const element = await page.waitForSelector("iframe.message-frame");
@@ -67,6 +108,25 @@ describe("reading a thread", () => {
     expect(await frame.locator('img[src*="t.example"]').count()).toBe(0);
     await pane(page).getByText("1 tracker geblokkeerd", { exact: false }).waitFor();
     expect(await frame.locator("#www").getAttribute("href")).toBe("https://www.example.nl/actie");
+    const mail = frame.locator(".tarvel-mail");
+    expect(await mail.locator("meta, base, svg script").count()).toBe(0);
+    expect(await frame.locator("#bg").getAttribute("style")).toBe("color: navy;");
+    expect(await frame.locator("#editie").getAttribute("href")).toBe(
+      "https://nieuws.example.nl/archief/editie-12",
+    );
+    // A template that sizes itself to its frame does not grow it forever.
+    const height = () => page.locator("iframe.message-frame").evaluate((el) => el.clientHeight);
+    await page.waitForTimeout(500);
+    const settled = await height();
+    await page.waitForTimeout(1000);
+    expect(await height()).toBe(settled);
+
+    // Neither a form nor an address of this program leaves the frame.
+    await frame.locator("#send").click({ timeout: 5_000 });
+    await frame.locator("#deep").click({ timeout: 5_000 });
+    await page.waitForTimeout(300);
+    expect(page.context().pages()).toHaveLength(1);
+    expect(frame.url()).toBe("about:srcdoc");
 
     // A click on a script link goes nowhere; a web link leaves through a new tab, not the frame.
     await frame.locator("#js").click();
@@ -83,4 +143,116 @@ describe("reading a thread", () => {
     expect(await page.evaluate(() => (window as { __pwned?: string }).__pwned)).toBeUndefined();
     await saveScreenshot(page, "reading-hostile");
   });
+});
+
+describe("replying and the extras of a thread", () => {
+  it("starts a reply, reply-all or forward on the message it was asked for", async () => {
+    // A demo thread of two: the customer's mail (collapsed) and the user's answer.
+    const { page } = await openApp("/?demo=1&thread=thr-011");
+    const stack = pane(page);
+    const collapsed = stack.locator(".message--collapsed");
+    await collapsed.waitFor();
+    const firstId = await collapsed.getAttribute("data-message-id");
+    const lastId = await stack.locator("article.message").getAttribute("data-message-id");
+    const dock = stack.locator(".reading__dock");
+    const composer = stack.locator(".inline-composer");
+
+    // An action on a collapsed row opens the composer for that message and leaves the row shut.
+    const actions = collapsed.getByRole("group", { name: "Acties op dit bericht" });
+    await actions.getByRole("button", { name: "Allen antwoorden op dit bericht" }).click();
+    await expect.poll(() => composer.getAttribute("data-mode")).toBe("replyAll");
+    expect(await dock.getAttribute("data-anchor")).toBe(firstId);
+    expect(await stack.locator(".message--collapsed").count()).toBe(1);
+
+    // Collapsing brings the dock's own button back; the expanded message's forward anchors there.
+    await composer.getByRole("button", { name: "Inklappen" }).click();
+    await stack.getByRole("button", { name: /Schrijf zelf/ }).waitFor();
+    await stack
+      .locator("article.message")
+      .getByRole("button", { name: "Doorstuur dit bericht" })
+      .click();
+    await expect.poll(() => composer.getAttribute("data-mode")).toBe("forward");
+    expect(await dock.getAttribute("data-anchor")).toBe(lastId);
+    await composer.getByRole("button", { name: "Inklappen" }).click();
+
+    // The keys: F forwards the last message, R replies; the dock button does the same as R.
+    await page.locator("body").press("f");
+    await expect.poll(() => composer.getAttribute("data-mode")).toBe("forward");
+    await composer.getByRole("button", { name: "Inklappen" }).click();
+    await page.locator("body").press("r");
+    await expect.poll(() => composer.getAttribute("data-mode")).toBe("reply");
+    await composer.getByRole("button", { name: "Inklappen" }).click();
+    await stack.getByRole("button", { name: /Schrijf zelf/ }).click();
+    await expect.poll(() => composer.getAttribute("data-mode")).toBe("reply");
+
+    // Not a newsletter: the tip, no unsubscribe button. Another thread closes the composer.
+    await stack.getByText("Beantwoord met", { exact: false }).waitFor();
+    expect(await stack.getByRole("button", { name: "Uitschrijven" }).count()).toBe(0);
+    await rows(page).first().getByRole("button").click();
+    await expect.poll(() => composer.count()).toBe(0);
+    await saveScreenshot(page, "reading-actions");
+  });
+
+  it("says truthfully that unsubscribing sent no request", async () => {
+    const account = await connectedAccount(1);
+    await importDone(account.token);
+    const newsletter = (await threads(account)).find((t) => t.latestLabels?.includes("newsletter"));
+    if (!newsletter) throw new Error("the sample mailbox has no newsletter in the inbox");
+    const { page } = await openApp(`/?thread=${encodeURIComponent(newsletter.id)}`, {
+      ...signedIn(account.token),
+    });
+    const stack = pane(page);
+    await stack.getByRole("heading", { name: newsletter.subject }).waitFor();
+    const reported = page.waitForResponse((r) => r.url().includes("/spam-newsletter"));
+    await stack.getByRole("button", { name: "Uitschrijven" }).click();
+    expect((await reported).status()).toBe(200);
+    const notice = page.getByRole("status").filter({ hasText: "uitschrijfverzoek" });
+    await expect.poll(() => notice.textContent()).toMatch(/^Er is geen uitschrijfverzoek naar /);
+    expect(await notice.textContent()).not.toMatch(/Uitschrijfverzoek verzonden/);
+    // What the notice says happened did happen: the thread is in spam now.
+    const spam = await threads(account, "spam");
+    expect(spam.map((t) => t.id)).toContain(newsletter.id);
+    await saveScreenshot(page, "reading-unsubscribe");
+  }, 120_000);
+
+  it("marks each unread message read once; one failing call leaves only that one unread", async () => {
+    const account = await connectedAccount(1);
+    await importDone(account.token);
+    const long = (await threads(account)).find((t) => t.subject.includes("de lange draad"));
+    if (!long) throw new Error("the sample mailbox has no long thread");
+    const messages = (await threadAt(account.token, long.id)).messages ?? [];
+    const unread = messages.slice(-5, -2).map((m) => m.id);
+    for (const id of unread) {
+      const marked = await api(
+        `/mail/messages/${encodeURIComponent(id)}/read`,
+        { method: "POST", body: JSON.stringify({ isRead: false }) },
+        account.token,
+      );
+      expect(marked.status).toBe(200);
+    }
+    const wanted = messages.filter((m) => m.status === "unread").map((m) => m.id);
+    wanted.push(...unread.filter((id) => !wanted.includes(id)));
+    const failing = unread[1] ?? "";
+
+    const calls: string[] = [];
+    const app = await openApp(`/?thread=${encodeURIComponent(long.id)}`, {
+      ...signedIn(account.token),
+      prepare: (page) =>
+        page.route(/\/mail\/messages\/[^/]+\/read/, (route) => {
+          const id = decodeURIComponent(route.request().url().split("/messages/")[1] ?? "");
+          const messageId = id.replace(/\/read.*$/, "");
+          calls.push(messageId);
+          if (messageId === failing) return route.fulfill({ status: 500, body: "{}" });
+          return route.continue();
+        }),
+    });
+    await pane(app.page).locator("article.message").first().waitFor();
+    await expect.poll(() => [...calls].sort(), { timeout: 15_000 }).toEqual([...wanted].sort());
+    await app.page.waitForTimeout(1000);
+    expect(calls).toHaveLength(wanted.length);
+
+    const after = (await threadAt(account.token, long.id)).messages ?? [];
+    const stillUnread = after.filter((m) => m.status === "unread").map((m) => m.id);
+    expect(stillUnread).toEqual([failing]);
+  }, 120_000);
 });

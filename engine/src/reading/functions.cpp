@@ -4,6 +4,7 @@
 #include "tarvel/reading/render.hpp"
 #include "tarvel/reading/view.hpp"
 #include "tarvel/text/utf.hpp"
+#include "tarvel/time/iso.hpp"
 
 namespace tarvel::bridge::detail {
 namespace {
@@ -55,6 +56,23 @@ std::vector<reading::Contact> contacts(const Reader& args, std::string_view fiel
   return out;
 }
 
+// Without a known mailbox address the demo user's stands in.
+std::vector<bool> sentByMe(const Reader& args) {
+  std::string mailbox = args.optString("mailbox").value_or("");
+  if (text::trim(mailbox).empty()) mailbox = std::string(demo::userAddress());
+  return reading::sentByMe(strings(args, "senders"), mailbox);
+}
+
+std::string outcomeName(reading::UnsubscribeOutcome outcome) {
+  switch (outcome) {
+    case reading::UnsubscribeOutcome::Sent: return "sent";
+    case reading::UnsubscribeOutcome::Refused: return "refused";
+    case reading::UnsubscribeOutcome::NotSent: return "notSent";
+    case reading::UnsubscribeOutcome::Failed: break;
+  }
+  return "failed";
+}
+
 reading::StackStep stackStep(const std::string& name) {
   if (name == "next") return reading::StackStep::Next;
   if (name == "previous") return reading::StackStep::Previous;
@@ -100,12 +118,51 @@ static void registerReadingViewFunctions(Registry& r) {
          "mailbox address the demo user's stands in",
          object({{"senders", array(string())}, opt("mailbox", string())}), array(boolean())},
         [](const Json& json) -> Result<Json> {
-          Reader args(json);
-          std::string mailbox = args.optString("mailbox").value_or("");
-          if (text::trim(mailbox).empty()) mailbox = std::string(demo::userAddress());
           Json out = Json::array();
-          for (bool b : reading::sentByMe(strings(args, "senders"), mailbox)) out.push_back(b);
+          for (bool b : sentByMe(Reader(json))) out.push_back(b);
           return out;
+        });
+  r.add("reading.latestInbound",
+        {"the index of the last message not sent by the user (searched from the end); null when "
+         "every message is the user's",
+         object({{"senders", array(string())}, opt("mailbox", string())}), integer().orNull()},
+        [](const Json& json) -> Result<Json> {
+          const auto at = reading::latestInbound(sentByMe(Reader(json)));
+          return at ? Json(*at) : Json(nullptr);
+        });
+  r.add("reading.timeLabels",
+        {"each message time as the thread shows it: the list's relative time, \" · week \" and "
+         "the ISO week of the local date; empty for an unreadable time",
+         object({{"times", array(string())}, {"now", number()}}), array(string())},
+        [](const Json& json) -> Result<Json> {
+          Reader args(json);
+          const auto now = static_cast<std::int64_t>(args.number("now"));
+          Json out = Json::array();
+          for (const auto& t : strings(args, "times")) {
+            const auto ms = time::parseIso(t);
+            out.push_back(ms.ok() ? reading::timeLabel(ms.value(), now) : std::string());
+          }
+          return out;
+        });
+  r.add("reading.unsubscribeOutcome",
+        {"what an unsubscribe really did: sent only when the service reports a request that went "
+         "out; refused when one was tried and failed; notSent when none was tried; failed when "
+         "the call failed (no report) or the service answered not ok",
+         object({opt("report", object({opt("ok", boolean()),
+                                       opt("unsubscribeAttempted", boolean()),
+                                       opt("unsubscribeOk", boolean())})
+                                   .open())}),
+         listed({"sent", "refused", "notSent", "failed"})},
+        [](const Json& json) -> Result<Json> {
+          Reader args(json);
+          reading::UnsubscribeReport report;
+          if (args.has("report")) {
+            const Reader r = args.object("report");
+            report = {true, r.optBoolean("ok").value_or(false),
+                      r.optBoolean("unsubscribeAttempted").value_or(false),
+                      r.optBoolean("unsubscribeOk").value_or(false)};
+          }
+          return Json(outcomeName(reading::unsubscribeOutcome(report)));
         });
   r.add("reading.forwardSubject",
         {"the subject of a forward: as it is when it starts with \"Fwd:\", else with \"Fwd: \" "

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <set>
 
+#include "tarvel/list/times.hpp"
 #include "tarvel/text/utf.hpp"
 #include "tarvel/time/iso.hpp"
 
@@ -141,10 +142,8 @@ std::string forwardSubject(std::string_view subject) {
   return "Fwd: " + std::string(subject);
 }
 
-std::optional<int> isoWeek(std::string_view iso) {
-  const auto ms = time::parseIso(iso);
-  if (!ms.ok()) return std::nullopt;
-  const std::time_t seconds = static_cast<std::time_t>(ms.value() / 1000 - (ms.value() % 1000 < 0));
+std::optional<int> isoWeekAt(std::int64_t ms) {
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0));
   std::tm local{};
   if (!localtime_r(&seconds, &local)) return std::nullopt;
   // Monday = 1 … Sunday = 7; the week holds the year's first Thursday.
@@ -164,6 +163,30 @@ std::optional<int> isoWeek(std::string_view iso) {
   if (week < 1) return weeksIn(year - 1);
   if (week > weeksIn(year)) return 1;
   return week;
+}
+
+std::optional<int> isoWeek(std::string_view iso) {
+  const auto ms = time::parseIso(iso);
+  if (!ms.ok()) return std::nullopt;
+  return isoWeekAt(ms.value());
+}
+
+std::string timeLabel(std::int64_t t, std::int64_t now) {
+  std::string out = list::relativeTime(t, now);
+  if (const auto week = isoWeekAt(t)) out += " · week " + std::to_string(*week);
+  return out;
+}
+
+std::optional<int> latestInbound(const std::vector<bool>& sentByMe) {
+  for (int i = static_cast<int>(sentByMe.size()) - 1; i >= 0; --i)
+    if (!sentByMe[static_cast<std::size_t>(i)]) return i;
+  return std::nullopt;
+}
+
+UnsubscribeOutcome unsubscribeOutcome(const UnsubscribeReport& report) {
+  if (!report.answered || !report.ok) return UnsubscribeOutcome::Failed;
+  if (report.unsubscribed) return UnsubscribeOutcome::Sent;
+  return report.attempted ? UnsubscribeOutcome::Refused : UnsubscribeOutcome::NotSent;
 }
 
 bool isNewsletter(const std::vector<std::string>& labels, std::string_view subject) {

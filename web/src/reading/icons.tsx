@@ -36,3 +36,39 @@ export function ChevronIcon() {
     </svg>
   );
 }
+
+export function ReplyIcon() {
+  return (
+    <svg {...common}>
+      <path d="M9 14L4 9l5-5" />
+      <path d="M4 9h10a6 6 0 0 1 6 6v4" />
+    </svg>
+  );
+}
+
+export function ReplyAllIcon() {
+  return (
+    <svg {...common}>
+      <path d="M11 14L6 9l5-5" />
+      <path d="M7 14L2 9l5-5" />
+      <path d="M6 9h8a6 6 0 0 1 6 6v4" />
+    </svg>
+  );
+}
+
+export function ForwardIcon() {
+  return (
+    <svg {...common}>
+      <path d="M15 14l5-5-5-5" />
+      <path d="M20 9H10a6 6 0 0 0-6 6v4" />
+    </svg>
+  );
+}
+
+export function PencilIcon() {
+  return (
+    <svg {...common}>
+      <path d="M4 20h4L19 9l-4-4L4 16v4z" />
+    </svg>
+  );
+}

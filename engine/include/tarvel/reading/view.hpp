@@ -1,6 +1,7 @@
 #pragma once
 // Texts and small decisions of the thread reading view.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,8 +27,24 @@ std::vector<bool> sentByMe(const std::vector<std::string>& senders, std::string_
 std::string forwardSubject(std::string_view subject);
 // The ISO-8601 week of the local date of `iso`; nothing for an unreadable time.
 std::optional<int> isoWeek(std::string_view iso);
+std::optional<int> isoWeekAt(std::int64_t ms);
+// A message's time as the thread shows it: the list's relative time, " · week " and the ISO week.
+std::string timeLabel(std::int64_t t, std::int64_t now);
+// The last message (searched from the end) that is not the user's own; nothing when all are.
+std::optional<int> latestInbound(const std::vector<bool>& sentByMe);
 bool isNewsletter(const std::vector<std::string>& labels, std::string_view subject);
 std::string confidenceTone(double confidence);
+
+// What an unsubscribe really did, from the service's report (or its failure): "sent" only when
+// the service says a request went out.
+struct UnsubscribeReport {
+  bool answered = false;  // the call returned at all
+  bool ok = false;
+  bool attempted = false;
+  bool unsubscribed = false;
+};
+enum class UnsubscribeOutcome { Sent, Refused, NotSent, Failed };
+UnsubscribeOutcome unsubscribeOutcome(const UnsubscribeReport& report);
 
 enum class StackStep { Next, Previous, Expand, Collapse };
 // The expanded message indexes after a step; at least one stays expanded.

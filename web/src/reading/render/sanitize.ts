@@ -57,46 +57,63 @@ const TINY_STYLE = /(?:^|[;\s])(?:width|height)\s*:\s*[01](?:px)?(?![\d.])/;
 const HIDDEN_STYLE = /display\s*:\s*none|visibility\s*:\s*hidden/;
 const FIRST_URL = /url\(\s*(['"]?)(.*?)\1\s*\)/i;
 
-/** Removes pixel images, hidden images, images on tracking addresses and tracking backgrounds. */
-export function stripTrackers(html: string): string {
+/** Removes hidden and tracking images and tracking backgrounds from a parsed mail, in place. */
+function stripTrackingElements(root: HTMLElement): void {
+  const images = [...root.querySelectorAll("img")];
+  const tracking = call("reading.trackingUrls", {
+    urls: images.map((img) => img.getAttribute("src") ?? ""),
+  });
+  images.forEach((img, i) => {
+    const style = (img.getAttribute("style") ?? "").toLowerCase();
+    const width = leadingNumber(img.getAttribute("width"));
+    const height = leadingNumber(img.getAttribute("height"));
+    const tiny = width === 0 || width === 1 || height === 0 || height === 1;
+    if (
+      tiny ||
+      TINY_STYLE.test(style) ||
+      HIDDEN_STYLE.test(style) ||
+      (tracking[i] && img.getAttribute("src"))
+    )
+      img.remove();
+  });
+  const styled = [...root.querySelectorAll<HTMLElement>("[style*='background' i]")];
+  const urls = styled.map((el) => FIRST_URL.exec(el.getAttribute("style") ?? "")?.[2] ?? "");
+  const trackingBackgrounds = call("reading.trackingUrls", { urls });
+  styled.forEach((el, i) => {
+    if (!urls[i] || !trackingBackgrounds[i]) return;
+    const style = el.getAttribute("style") ?? "";
+    el.setAttribute("style", style.replace(FIRST_URL, ""));
+  });
+}
+
+/**
+ * The mail parsed once in the inert document, its pixel tags, hidden and tracking images and
+ * tracking backgrounds gone; a failure while stripping leaves the pixel-free text as it was.
+ */
+function parseStripped(html: string): { root: HTMLElement; text: string } {
   const text = call("reading.stripPixelTags", { html });
+  const root = inertBody(text);
   try {
-    const root = inertBody(text);
-    const images = [...root.querySelectorAll("img")];
-    const tracking = call("reading.trackingUrls", {
-      urls: images.map((img) => img.getAttribute("src") ?? ""),
-    });
-    images.forEach((img, i) => {
-      const style = (img.getAttribute("style") ?? "").toLowerCase();
-      const width = leadingNumber(img.getAttribute("width"));
-      const height = leadingNumber(img.getAttribute("height"));
-      const tiny = width === 0 || width === 1 || height === 0 || height === 1;
-      if (
-        tiny ||
-        TINY_STYLE.test(style) ||
-        HIDDEN_STYLE.test(style) ||
-        (tracking[i] && img.getAttribute("src"))
-      )
-        img.remove();
-    });
-    const styled = [...root.querySelectorAll<HTMLElement>("[style*='background' i]")];
-    const urls = styled.map((el) => FIRST_URL.exec(el.getAttribute("style") ?? "")?.[2] ?? "");
-    const trackingBackgrounds = call("reading.trackingUrls", { urls });
-    styled.forEach((el, i) => {
-      if (!urls[i] || !trackingBackgrounds[i]) return;
-      const style = el.getAttribute("style") ?? "";
-      el.setAttribute("style", style.replace(FIRST_URL, ""));
-    });
-    return root.innerHTML;
+    stripTrackingElements(root);
+    return { root, text };
   } catch {
-    return text;
+    return { root: inertBody(text), text };
   }
 }
+
+/** Removes pixel images, hidden images, images on tracking addresses and tracking backgrounds. */
+export function stripTrackers(html: string): string {
+  return parseStripped(html).root.innerHTML;
+}
+
+const BASE_TAG = /<base(?![a-z0-9])/i;
 
 function findBase(root: HTMLElement, html: string): string | null {
   const element = root.querySelector("base[href]");
   const documentHref = element?.getAttribute("href") ?? undefined;
-  return call("reading.baseUrl", documentHref === undefined ? { html } : { html, documentHref });
+  if (documentHref !== undefined) return call("reading.baseUrl", { html: "", documentHref });
+  // Only a mail that writes a base tag needs its whole text read by the engine.
+  return BASE_TAG.test(html) ? call("reading.baseUrl", { html }) : null;
 }
 
 function fixLinks(body: HTMLElement, base: string | null, desktop: boolean): void {
@@ -190,22 +207,25 @@ function sanitizer(): ReturnType<typeof DOMPurify> {
 
 /** The mail's body, sanitised; throws when the HTML cannot be parsed at all. */
 export function renderMailHtml(html: string, options: RenderOptions): RenderedMail {
-  const text = options.blockTrackers ? stripTrackers(html) : html;
-  const base = findBase(inertBody(text), text);
-  const body = sanitizer().sanitize(text, {
-    RETURN_DOM: true,
-    // A leading <style> stays in the body instead of vanishing into the head.
-    FORCE_BODY: true,
+  const started = performance.now();
+  // One parse serves the tracker pass, the base address and the sanitiser.
+  const { root, text } = options.blockTrackers
+    ? parseStripped(html)
+    : { root: inertBody(html), text: html };
+  const base = findBase(root, text);
+  sanitizer().sanitize(root, {
+    IN_PLACE: true,
     FORBID_TAGS: FORBIDDEN,
     ADD_TAGS: ["imagedata", "v:imagedata"],
     ADD_ATTR: ["target", "background"],
     ALLOW_DATA_ATTR: false,
-  }) as HTMLElement | null;
-  if (!body) throw new Error("the mail's HTML could not be read");
-  fixLinks(body, base, options.desktop);
-  resolveInline(body, options.inlineImages ?? new Map(), options.keepUnresolvedInline ?? false);
-  if (options.orphanImage && !hasRealImage(body)) insertOrphan(body, options.orphanImage);
-  return { body, base };
+  });
+  fixLinks(root, base, options.desktop);
+  resolveInline(root, options.inlineImages ?? new Map(), options.keepUnresolvedInline ?? false);
+  if (options.orphanImage && !hasRealImage(root)) insertOrphan(root, options.orphanImage);
+  // Read by the benchmark of showing a large mail.
+  performance.measure("tarvel:mail-render", { start: started });
+  return { body: root, base };
 }
 
 /** Where a click on `href` should go: an http(s), mailto or tel address, or nowhere. */

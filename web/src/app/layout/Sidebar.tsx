@@ -4,6 +4,7 @@
 
 import { useState } from "react";
 
+import { openNewMail } from "../../compose";
 import { type TextKey, useT } from "../../i18n";
 import {
   inboxStore,
@@ -207,6 +208,16 @@ export function Sidebar() {
         </button>
       </div>
       {!collapsed && <AccountMenu />}
+      <button
+        type="button"
+        className="sidebar__compose"
+        title={`${t("sidebar.newMailTooltip")} (C)`}
+        aria-label={t("sidebar.newMail")}
+        onClick={() => openNewMail()}
+      >
+        <span aria-hidden="true">✎</span>
+        {!collapsed && <span>{t("sidebar.newMail")}</span>}
+      </button>
       <div className="sidebar__scroll">
         <ul className="nav-list">
           <NavButton

@@ -38,6 +38,7 @@ const Registry& engineRegistry() {
     detail::registerComposeFunctions(r);
     detail::registerSignatureFunctions(r);
     detail::registerAssistantFunctions(r);
+    detail::registerSendFunctions(r);
     // Asked at run time, so that the answer covers every function including itself.
     r.add("engine.functions",
           {"every function's declared arguments and result, the constants and the named types; "

@@ -42,6 +42,7 @@ export {
   deleteDraftAttachments,
   loadDraftAttachments,
   saveDraftAttachments,
+  storedDraftAttachments,
 } from "./stores/draftAttachments";
 export { draftRepo, useDrafts } from "./stores/drafts";
 export { labelsStore, useLabels } from "./stores/labels";

@@ -26,7 +26,6 @@ Shape quotedShape() {
                  {"subject", string()},
                  opt("bodyText", string()),
                  opt("bodyHtml", string())})
-      .open()
       .named("QuotedMessage");
 }
 

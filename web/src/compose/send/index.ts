@@ -3,7 +3,7 @@
 // the provider has taken it, so neither undo, a failure nor a restart loses it or sends it twice.
 
 import { call } from "../../engine";
-import { playCue } from "../../host";
+import { playCue } from "../../host/sounds";
 import { t } from "../../i18n";
 import { currentMailProvider, draftRepo } from "../../mail";
 import { appQueryClient } from "../../storage/queryCache/queryClient";
@@ -20,6 +20,7 @@ import { SendQueue } from "./queue";
 import { resumeWaiting } from "./resume";
 
 export { setFollowUpOverride, takeFollowUpOverride } from "./followUpOverride";
+export { type ModalDraftInput, saveModalDraft } from "./modalDraft";
 
 /** "kept": stopped before anything was queued or the send failed; the composer stays open. */
 export type SendResult = "sent" | "queued" | "kept";
@@ -138,14 +139,19 @@ function sendLaterTime(ms: number): string {
 /** Undo took the mail back: the composer opens with all of it, and the waiting draft goes. */
 function takeBack(job: SendJob, kind: PendingSend["kind"]): void {
   const draft = keptDraft(job.draftId);
-  // A dialog's own draft stays a draft; a waiting copy made for the send goes.
-  if (draft && job.mail.draftId === job.draftId) offerAsDraft(draft);
+  // A mail resumed after a restart holds its files only in the draft database.
+  const holdsFiles = job.mail.attachments.every((a) => a.dataUrl || a.objectUrl);
+  // A dialog's own draft, or one whose files live only there, stays a draft; a waiting copy made
+  // for the send goes.
+  if (draft && (job.mail.draftId === job.draftId || !holdsFiles)) offerAsDraft(draft);
   else if (draft) draftRepo.remove(job.draftId);
   notice(
     t(kind === "later" ? "send.laterCancelled" : "send.undoCancelled"),
     NOTICE_MS.cancelled,
   );
-  useComposerStore.getState().reopen(job.mail);
+  useComposerStore
+    .getState()
+    .reopen(holdsFiles ? job.mail : { ...job.mail, draftId: job.draftId });
 }
 
 /** Waits `delayMs` (undo window or send-later time) with a notice that can take the mail back. */

@@ -89,7 +89,8 @@ export async function keepPending(
     composed: slim(mail),
     attachmentsKept,
   };
-  return draftRepo.upsertChecked({ ...record(id, mail, prepared, sendAt), pendingSend });
+  const draft: KeptDraft = { ...record(id, mail, prepared, sendAt), pendingSend };
+  return draftRepo.upsertChecked(draft);
 }
 
 /**

@@ -17,7 +17,7 @@ export class SendRefused extends Error {
   override readonly name = "SendRefused";
 }
 
-function metadata(a: Attachment): Attachment {
+export function metadata(a: Attachment): Attachment {
   return {
     id: a.id,
     filename: a.filename,
@@ -39,10 +39,11 @@ async function bytesOf(a: Attachment): Promise<Uint8Array> {
   const response = await fetch(a.objectUrl).catch(() => null);
   if (!response) throw new SendRefused(t("mail.attachmentGone", name));
   if (!response.ok) throw new SendRefused(t("mail.attachmentUnreadable", name));
-  return new Uint8Array(await response.arrayBuffer()).slice();
+  return new Uint8Array(await response.arrayBuffer());
 }
 
-async function serialize(held: Attachment, sent: Attachment): Promise<SerializedAttachment> {
+/** One held file as bytes for the service, with the fields it goes out with. */
+export async function serialize(held: Attachment, sent: Attachment = held): Promise<SerializedAttachment> {
   if (held.dataUrl?.includes(";base64,")) {
     const contentBase64 = held.dataUrl.slice(held.dataUrl.indexOf(",") + 1);
     return { ...fields(sent), contentBase64 };
@@ -63,7 +64,14 @@ function fields(a: Attachment) {
 async function forwardedFiles(
   source: NonNullable<ComposedMail["forwardSource"]>,
 ): Promise<{ meta: Attachment[]; serialized: SerializedAttachment[] }> {
-  const looks = call("reading.inlineLooking", { attachments: source.attachments });
+  const looks = call("reading.inlineLooking", {
+    attachments: source.attachments.map((a) => ({
+      filename: a.filename,
+      mimeType: a.mimeType,
+      sizeBytes: a.sizeBytes,
+      isInline: a.isInline ?? false,
+    })),
+  });
   const files = source.attachments.filter((_, i) => !looks[i]);
   const meta: Attachment[] = [];
   const serialized: SerializedAttachment[] = [];

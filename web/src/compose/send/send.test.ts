@@ -15,6 +15,9 @@ import type { ComposedMail } from "../types";
 import { pendingSendCount, resetSendQueueForTest, resumeWaitingSends, sendComposed } from "./index";
 
 const HOUR = 3_600_000;
+// Node's own task queue, which the faked timers leave alone (the draft database runs on it).
+const nextTask = (globalThis as unknown as { setImmediate: (run: (v?: unknown) => void) => void })
+  .setImmediate;
 
 function composed(extra: Partial<ComposedMail> = {}): ComposedMail {
   return {
@@ -50,7 +53,7 @@ const waiting = () => draftRepo.list().filter((d) => d.status === "scheduled");
 /** Lets the stores' promises (the draft database, the provider) run between timer steps. */
 async function settle(ms = 0): Promise<void> {
   await vi.advanceTimersByTimeAsync(ms);
-  for (let i = 0; i < 20; i++) await new Promise((r) => setImmediate(r));
+  for (let i = 0; i < 20; i++) await new Promise((r) => nextTask(r));
 }
 
 /** A restart: nothing in memory survives, the stored drafts do. */
@@ -95,10 +98,11 @@ describe("the undo window", () => {
 
     await settle(4000);
     runToastAction(toastNamed("Ongedaan")!);
+    await settle();
+    expect(messages()).toEqual(["Verzending geannuleerd"]);
     await settle(10_000);
     expect(send).not.toHaveBeenCalled();
     expect(useComposerStore.getState().inline?.restore).toBe(mail);
-    expect(messages()).toContain("Verzending geannuleerd");
     expect(draftRepo.list()).toEqual([]);
     expect(pendingSendCount()).toBe(0);
   });
@@ -108,6 +112,7 @@ describe("the undo window", () => {
     await settle(4999);
     expect(send).not.toHaveBeenCalled();
     await settle(1);
+    expect(messages()).toEqual(["Verzonden"]);
     await settle(60_000);
     expect(send).toHaveBeenCalledOnce();
     const [message, , options] = send.mock.calls[0] as [
@@ -121,7 +126,6 @@ describe("the undo window", () => {
       { filename: "notitie.txt", mimeType: "text/plain", contentBase64: "SGFsbG8=" },
     ]);
     expect(draftRepo.list()).toEqual([]);
-    expect(messages()).toContain("Verzonden");
   });
 });
 
@@ -154,12 +158,15 @@ describe("send later across a restart", () => {
     vi.setSystemTime(Date.now() + 3 * HOUR);
 
     await resumeWaitingSends();
+    await settle();
+    const sendNow = toastNamed("Nu verzenden")!;
+    expect(sendNow.message).toMatch(/^“Plan” zou om .+ verzonden worden, maar Tarvel was toen gesloten\./);
+    expect(toastNamed("Bewerken")).toBeDefined();
     await settle(10 * HOUR);
     expect(send).not.toHaveBeenCalled();
     expect(draftRepo.list()).toMatchObject([{ status: "editing", subject: "Plan" }]);
-    expect(toastNamed("Bewerken")).toBeDefined();
 
-    runToastAction(toastNamed("Nu verzenden")!);
+    runToastAction(sendNow);
     await settle();
     expect(send).toHaveBeenCalledOnce();
     expect(draftRepo.list()).toEqual([]);

@@ -145,13 +145,8 @@ function takeBack(job: SendJob, kind: PendingSend["kind"]): void {
   // for the send goes.
   if (draft && (job.mail.draftId === job.draftId || !holdsFiles)) offerAsDraft(draft);
   else if (draft) draftRepo.remove(job.draftId);
-  notice(
-    t(kind === "later" ? "send.laterCancelled" : "send.undoCancelled"),
-    NOTICE_MS.cancelled,
-  );
-  useComposerStore
-    .getState()
-    .reopen(holdsFiles ? job.mail : { ...job.mail, draftId: job.draftId });
+  notice(t(kind === "later" ? "send.laterCancelled" : "send.undoCancelled"), NOTICE_MS.cancelled);
+  useComposerStore.getState().reopen(holdsFiles ? job.mail : { ...job.mail, draftId: job.draftId });
 }
 
 /** Waits `delayMs` (undo window or send-later time) with a notice that can take the mail back. */
@@ -164,11 +159,10 @@ export async function schedule(
 ): Promise<void> {
   const sendAt = Date.now() + delayMs;
   if (keep) await keepPending(job.draftId, job.mail, job.prepared, sendAt, kind);
-  let noticeId: string | undefined;
   const entry = queue.enqueue(
     delayMs,
     async () => {
-      if (noticeId) toasts.dismiss(noticeId);
+      toasts.dismiss(noticeId);
       await deliver(job);
     },
     () => takeBack(job, kind),
@@ -179,7 +173,7 @@ export async function schedule(
       : t(job.mail.composer === "modal" ? "send.laterNoticeModal" : "send.laterNotice", {
           message: sendLaterTime(sendAt),
         });
-  noticeId = toasts.push({
+  const noticeId = toasts.push({
     message,
     durationMs: noticeMs,
     actionLabel: t("send.undo"),

@@ -3,12 +3,7 @@
 // failure it is an ordinary draft in Concepten. The same id serves both, so one mail is one draft.
 
 import { call, type SerializedAttachment } from "../../engine";
-import {
-  type Attachment,
-  draftRepo,
-  type OutgoingMail,
-  saveDraftAttachments,
-} from "../../mail";
+import { type Attachment, draftRepo, type OutgoingMail, saveDraftAttachments } from "../../mail";
 import type { ComposedMail } from "../types";
 import { activeAccountId } from "./context";
 import type { Prepared } from "./prepare";
@@ -41,12 +36,7 @@ function slim(mail: ComposedMail): ComposedMail {
   };
 }
 
-function record(
-  id: string,
-  mail: ComposedMail,
-  prepared: Prepared,
-  scheduledAt?: number,
-): Draft {
+function record(id: string, mail: ComposedMail, prepared: Prepared, scheduledAt?: number): Draft {
   return call("send.keptDraft", {
     id,
     accountId: activeAccountId(),
@@ -108,7 +98,7 @@ export async function keepRecovery(
 }
 
 export function keptDraft(id: string): KeptDraft | undefined {
-  return draftRepo.get(id) as KeptDraft | undefined;
+  return draftRepo.get(id);
 }
 
 /** Mails that were waiting to go out when the program last ran. */
@@ -123,5 +113,10 @@ export function waitingDrafts(): (KeptDraft & { pendingSend: PendingSend })[] {
 export function offerAsDraft(draft: KeptDraft): void {
   const { pendingSend, ...plain } = draft;
   void pendingSend;
-  draftRepo.upsert({ ...plain, status: "editing", scheduledAt: null, lastSavedAt: iso(Date.now()) });
+  draftRepo.upsert({
+    ...plain,
+    status: "editing",
+    scheduledAt: null,
+    lastSavedAt: iso(Date.now()),
+  });
 }

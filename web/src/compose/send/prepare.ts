@@ -43,7 +43,10 @@ async function bytesOf(a: Attachment): Promise<Uint8Array> {
 }
 
 /** One held file as bytes for the service, with the fields it goes out with. */
-export async function serialize(held: Attachment, sent: Attachment = held): Promise<SerializedAttachment> {
+export async function serialize(
+  held: Attachment,
+  sent: Attachment = held,
+): Promise<SerializedAttachment> {
   if (held.dataUrl?.includes(";base64,")) {
     const contentBase64 = held.dataUrl.slice(held.dataUrl.indexOf(",") + 1);
     return { ...fields(sent), contentBase64 };

@@ -2,7 +2,7 @@
 // goes out at its time; one whose time passed while the program was closed is never sent late on
 // its own: it becomes a draft in Concepten and is offered ("Nu verzenden" / "Bewerken").
 
-import { type SerializedAttachment } from "../../engine";
+import type { SerializedAttachment } from "../../engine";
 import { t } from "../../i18n";
 import { loadDraftAttachments, storedDraftAttachments } from "../../mail";
 import { toasts } from "../../toast/ToastStore";

@@ -3,11 +3,19 @@
 // restart, failures kept as drafts and retried. Time is faked; the provider's send is watched.
 import "fake-indexeddb/auto";
 
-import { afterEach, beforeAll, beforeEach, describe, expect, it, type MockInstance, vi } from "vitest";
+import {
+  afterEach,
+  beforeAll,
+  beforeEach,
+  describe,
+  expect,
+  it,
+  type MockInstance,
+  vi,
+} from "vitest";
 
 import { initEngineForTests } from "../../engine/testing";
-import { currentMailProvider, draftRepo, type Message } from "../../mail";
-import { resetDraftsStoreForTest } from "../../mail/stores/drafts";
+import { currentMailProvider, draftRepo, type Message, resetDraftsStoreForTest } from "../../mail";
 import { resetSettingsStoreForTest } from "../../settings";
 import { runToastAction, type Toast, useToastStore } from "../../toast/ToastStore";
 import { resetComposersForTest, useComposerStore } from "../composerStore";
@@ -160,7 +168,9 @@ describe("send later across a restart", () => {
     await resumeWaitingSends();
     await settle();
     const sendNow = toastNamed("Nu verzenden")!;
-    expect(sendNow.message).toMatch(/^“Plan” zou om .+ verzonden worden, maar Tarvel was toen gesloten\./);
+    expect(sendNow.message).toMatch(
+      /^“Plan” zou om .+ verzonden worden, maar Tarvel was toen gesloten\./,
+    );
     expect(toastNamed("Bewerken")).toBeDefined();
     await settle(10 * HOUR);
     expect(send).not.toHaveBeenCalled();

@@ -247,9 +247,11 @@ describe("mails waiting to go out when the program ended", () => {
     const account = await connectedAccount();
     const subject = `Gemist ${Date.now()}`;
     const app = await openWith(account, waitingDraft(subject, Date.now() - 3_600_000));
-    const sendNow = app.page.getByRole("button", { name: "Nu verzenden" });
+    const toasts = app.page.locator(".toast");
+    const sendNow = toasts.getByRole("button", { name: "Nu verzenden" });
     await sendNow.waitFor();
-    await expect(app.page.getByRole("button", { name: "Bewerken" }).count()).resolves.toBe(1);
+    await expect(toasts.getByRole("button", { name: "Bewerken" }).count()).resolves.toBe(1);
+    await expect(toasts.filter({ hasText: "Tarvel was toen gesloten" }).count()).resolves.toBe(1);
     await sleep(2000);
     expect(await sentMails(account, subject)).toEqual([]);
 

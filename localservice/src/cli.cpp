@@ -43,6 +43,8 @@ constexpr const char* kUsage = R"(Usage:
       --mail-delay-ms N     wait N ms before answering every mail request (TARVEL_MAIL_DELAY_MS)
       --mail-failure-rate F let this share (0 to 1) of mail requests fail with a 503
                             (TARVEL_MAIL_FAILURE_RATE)
+      --send-failures N     the first N sends fail with a 503, the ones after go through
+                            (TARVEL_SEND_FAILURES)
       --outlook-throttle S  Outlook mail requests answer 429 "OUTLOOK_THROTTLED:S:…"
                             (TARVEL_OUTLOOK_THROTTLE)
       --outlook-throttle-every K

@@ -104,6 +104,8 @@ void readMailSwitches(const std::map<std::string, std::vector<std::string>>& fla
     config.mailDelay = std::chrono::milliseconds(parseCount("mail-delay-ms", *v, 600000));
   if (auto v = pick(flags, "mail-failure-rate", env, "TARVEL_MAIL_FAILURE_RATE"))
     config.mailFailureRate = parseShare("mail-failure-rate", *v);
+  if (auto v = pick(flags, "send-failures", env, "TARVEL_SEND_FAILURES"))
+    config.sendFailures = parseCount("send-failures", *v, 1000000);
   if (auto v = pick(flags, "outlook-throttle", env, "TARVEL_OUTLOOK_THROTTLE"))
     config.outlookThrottleSeconds = parseCount("outlook-throttle", *v, 3600);
   if (auto v = pick(flags, "outlook-throttle-every", env, "TARVEL_OUTLOOK_THROTTLE_EVERY"))
@@ -175,6 +177,7 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
                                  {"sync-failure"},
                                  {"mail-delay-ms"},
                                  {"mail-failure-rate"},
+                                 {"send-failures"},
                                  {"outlook-throttle"},
                                  {"outlook-throttle-every"},
                                  {"stream-silent-after"},

@@ -55,6 +55,7 @@ struct Config {
   // Switches for tests of the mail screens; every one is off by default.
   std::chrono::milliseconds mailDelay{0};  // added to every mail request
   double mailFailureRate = 0;              // share of mail requests that fail with a 503
+  int sendFailures = 0;                    // the first this many sends fail with a 503
   int outlookThrottleSeconds = 0;          // > 0: Outlook mail requests answer OUTLOOK_THROTTLED
   int outlookThrottleEvery = 1;            // … every this many requests
   std::optional<std::chrono::milliseconds> streamSilentAfter;  // streams then send nothing more

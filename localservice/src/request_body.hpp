@@ -9,8 +9,13 @@
 
 namespace tarvel::ls {
 
-// The largest body an API request may carry (attachments will get their own limit).
+// The largest body an API request may carry; a send carries its attachments and gets more.
 inline constexpr size_t kMaxJsonBodyBytes = 1024 * 1024;
+// The largest sent message: its attachments' bytes together, and so each file.
+inline constexpr size_t kMaxMessageBytes = 25 * 1024 * 1024;
+// Such a message in base64 (4 characters per 3 bytes) with room for the rest of the request.
+inline constexpr size_t kMaxSendBodyBytes = kMaxMessageBytes / 3 * 4 + 4 * 1024 * 1024;
+inline constexpr std::string_view kSendPath = "/api/mail/send";
 // Deeper nesting is refused before parsing; the API's own bodies stay far below it.
 inline constexpr size_t kMaxJsonDepth = 64;
 

@@ -235,7 +235,8 @@ struct Service::Impl {
       int yes = 1;
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    server.set_payload_max_length(kMaxJsonBodyBytes);
+    // The largest any route takes; each request is held to its route's own limit before reading.
+    server.set_payload_max_length(kMaxSendBodyBytes);
     if (config.logRequests) {
       server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
         std::cerr << loggable(req.method) << " " << loggable(req.path) << " " << res.status
@@ -289,7 +290,7 @@ struct Service::Impl {
                   {{"error", "Stuur het verzoek met een Content-Length."},
                    {"code", "LENGTH_REQUIRED"}});
     } else if (std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) >
-               kMaxJsonBodyBytes) {
+               (req.path == kSendPath ? kMaxSendBodyBytes : kMaxJsonBodyBytes)) {
       refuseEarly(res, 413, {{"error", "Het verzoek is te groot."}, {"code", "TOO_LARGE"}});
     } else {
       return httplib::Server::HandlerResponse::Unhandled;

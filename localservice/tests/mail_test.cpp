@@ -250,6 +250,94 @@ TEST(MailLabels, AddedLabelsAreNormalisedOnceAndCanBeRemoved) {
   EXPECT_EQ(created.parsed()["path"], "nieuw-/-project");
 }
 
+std::string base64(const std::string& bytes) {
+  static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+    out += digits[(v >> 18) & 63];
+    out += digits[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? digits[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? digits[v & 63] : '=';
+  }
+  return out;
+}
+
+json plainMail(const std::string& to, const json& attachments = json::array()) {
+  return {{"to", {{{"email", to}}}}, {"subject", "Bestanden"}, {"bodyText", "Zie bijlage."},
+          {"bodyHtml", "<p>Zie bijlage.</p>"}, {"attachments", attachments}};
+}
+
+TEST(MailSend, FilesArriveByteExactInSentAndInTheConnectedRecipientsMailbox) {
+  TestService svc;
+  Mailbox from = connected(svc, "afzender@example.nl", 1);
+  Mailbox to = connected(svc, "ontvanger@example.nl", 1);
+  std::string address = to.get("/auth/connections").parsed()["items"][0]["email"];
+  // Every byte value, and more than an ordinary request may carry.
+  std::string bytes;
+  for (int i = 0; bytes.size() < 1536 * 1024; ++i) bytes.push_back(static_cast<char>((i * 7 + i / 256) & 0xff));
+  auto sent = from.post("/mail/send?provider=gmail",
+                        plainMail(address, {{{"filename", "data.bin"},
+                                             {"mimeType", "application/octet-stream"},
+                                             {"contentBase64", base64(bytes)}}}));
+  ASSERT_EQ(sent.status, 200) << sent.body.substr(0, 300);
+  json mail = sent.parsed();
+  EXPECT_EQ(from.get("/mail/messages/" + enc(mail["id"]) + "/attachments/att-1/file").decoded(), bytes);
+  EXPECT_EQ(from.list("sent", "&limit=1")[0]["id"], mail["threadId"]);
+
+  json copy = firstWith(to.list("inbox"), [](const json& t) { return t["subject"] == "Bestanden"; });
+  json message = to.get("/mail/threads/" + enc(copy["id"])).parsed()["messages"][0];
+  EXPECT_EQ(message["from"]["email"], from.get("/auth/connections").parsed()["items"][0]["email"]);
+  EXPECT_EQ(message["status"], "unread");
+  EXPECT_EQ(to.get("/mail/messages/" + enc(message["id"]) + "/attachments/att-1/file").decoded(), bytes);
+  // The sender cannot reach the recipient's copy.
+  EXPECT_EQ(from.get("/mail/threads/" + enc(copy["id"])).status, 404);
+}
+
+TEST(MailSend, RefusalsSayWhatIsWrongAndStoreNothing) {
+  TestService svc;
+  Mailbox box = connected(svc, "weiger@example.nl", 1);
+  struct Bad {
+    json body;
+    int status;
+    std::string field;
+  };
+  const std::string big(25 * 1024 * 1024 + 1, 'x');
+  const std::vector<Bad> bad = {
+      {{{"subject", "Niemand"}}, 400, "to"},
+      {plainMail("a@example.nl", {{{"filename", "groot.bin"}, {"contentBase64", base64(big)}}}), 413,
+       "attachments[0].contentBase64"},
+      {plainMail("a@example.nl", {{{"filename", " "}, {"contentBase64", "SGFsbG8="}}}), 400,
+       "attachments[0].filename"},
+      {plainMail("a@example.nl", {{{"filename", "x.txt"}, {"contentBase64", "SGF*bG8="}}}), 400,
+       "attachments[0].contentBase64"},
+  };
+  const auto before = box.list("sent", "&limit=500").size();
+  for (const auto& b : bad) {
+    auto r = box.post("/mail/send?provider=gmail", b.body);
+    EXPECT_EQ(r.status, b.status) << r.body;
+    EXPECT_EQ(r.parsed()["field"], b.field);
+    EXPECT_FALSE(r.parsed()["error"].get<std::string>().empty());
+  }
+  EXPECT_EQ(box.list("sent", "&limit=500").size(), before);
+}
+
+TEST(MailSwitches, SendFailuresFailTheFirstSendsOnly) {
+  TestService svc([](Config& c) { c.sendFailures = 1; });
+  Mailbox box = connected(svc, "eerst@example.nl", 1);
+  auto first = box.post("/mail/send?provider=gmail", plainMail("a@example.nl"));
+  EXPECT_EQ(first.status, 503);
+  EXPECT_FALSE(first.parsed()["error"].get<std::string>().empty());
+  EXPECT_EQ(box.get("/mail/threads?provider=gmail&folder=inbox").status, 200);  // only sends fail
+  auto second = box.post("/mail/send?provider=gmail", plainMail("a@example.nl"));
+  ASSERT_EQ(second.status, 200) << second.body;
+  int sent = 0;
+  for (const auto& t : box.list("sent", "&limit=500")) sent += t["subject"] == "Bestanden";
+  EXPECT_EQ(sent, 1);
+}
+
 TEST(MailAttachments, FilesComeWithTheirTypeAndASafeDisposition) {
   TestService svc;
   Mailbox box = connected(svc, "files@example.nl", 6);

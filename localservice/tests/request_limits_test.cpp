@@ -39,6 +39,11 @@ TEST(RequestLimits, HostileRequestsAreRefusedAndTheServiceKeepsAnswering) {
        "POST /api/users/login HTTP/1.1\r\nHost: localhost\r\n" + json +
            "Content-Length: 209715200\r\n\r\n{\"email\":",
        413, "TOO_LARGE"},
+      // Only a send may carry attachments; every other route keeps the small limit.
+      {"body of 2 MiB on a route that is not a send",
+       "POST /api/users/login HTTP/1.1\r\nHost: localhost\r\n" + json +
+           "Content-Length: 2097152\r\n\r\n{\"email\":",
+       413, "TOO_LARGE"},
       {"nesting of 64 reaches the handler", post("/api/users/login", nested(64)), 400,
        "INVALID_INPUT"},
       {"nesting of 65 is refused", post("/api/users/login", nested(65)), 400, "BAD_JSON"},

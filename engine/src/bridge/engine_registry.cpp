@@ -39,6 +39,7 @@ const Registry& engineRegistry() {
     detail::registerSignatureFunctions(r);
     detail::registerAssistantFunctions(r);
     detail::registerContactFunctions(r);
+    detail::registerSendFunctions(r);
     // Asked at run time, so that the answer covers every function including itself.
     r.add("engine.functions",
           {"every function's declared arguments and result, the constants and the named types; "

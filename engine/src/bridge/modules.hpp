@@ -29,5 +29,9 @@ void registerSearchFunctions(Registry& registry);
 void registerFileFunctions(Registry& registry);
 void registerAssistantFunctions(Registry& registry);
 void registerContactFunctions(Registry& registry);
+void registerSendFunctions(Registry& registry);
+
+// The Draft record, shared by the drafts and send functions.
+Shape draftShape();
 
 }  // namespace tarvel::bridge::detail

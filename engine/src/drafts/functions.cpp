@@ -4,7 +4,6 @@
 #include "tarvel/drafts/drafts.hpp"
 
 namespace tarvel::bridge::detail {
-namespace {
 
 namespace md = mail::detail;
 
@@ -27,6 +26,8 @@ Shape draftShape() {
                  {"status", string()}})
       .named("Draft");
 }
+
+namespace {
 
 template <class Fn>
 Json each(const Json& json, Fn fn) {

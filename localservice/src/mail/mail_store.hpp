@@ -111,6 +111,13 @@ class MailStore {
   // Adds the sent message to "sent" and, for a reply in the same mailbox, to the thread it
   // answers. Nothing when a message it refers to is not the user's.
   std::optional<Message> send(const OwnedConnection& from, const Outgoing& mail);
+  // The recipients' copies of a sent mail: one new unread thread in every connected mailbox it
+  // is addressed to (To, Cc or Bcc), with the same files.
+  struct Copy {
+    std::int64_t userId;
+    Message message;
+  };
+  std::vector<Copy> deliverCopies(const OwnedConnection& from, const Outgoing& mail);
   // Files a newly arrived message (or a thread of one); returns it.
   Message deliver(const SampleOwner& owner, const SampleThread& arrived);
   std::optional<AttachmentFile> attachment(std::int64_t userId, const std::string& messageId,

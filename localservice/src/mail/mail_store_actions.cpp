@@ -153,6 +153,60 @@ std::optional<Message> MailStore::send(const OwnedConnection& from, const Outgoi
   });
 }
 
+std::vector<MailStore::Copy> MailStore::deliverCopies(const OwnedConnection& from, const Outgoing& mail) {
+  std::int64_t now = clock_.nowMs();
+  return db_.write([&](Database& db) {
+    struct Box {
+      std::string id, provider;
+      std::int64_t userId;
+    };
+    std::vector<Box> boxes;
+    for (const auto* list : {&mail.to, &mail.cc, &mail.bcc}) {
+      for (const auto& p : *list) {
+        auto rows = db.prepare("SELECT id, provider, user_id FROM connections WHERE lower(email) = lower(?)",
+                               p.email);
+        while (rows.step()) {
+          Box box{rows.text(0), rows.text(1), rows.integer(2)};
+          bool seen = std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) { return b.id == box.id; });
+          if (!seen) boxes.push_back(std::move(box));
+        }
+      }
+    }
+    std::vector<Copy> out;
+    for (const auto& box : boxes) {
+      std::string own = "r" + randomToken().substr(0, 12);
+      rows::ThreadMeta meta{compositeId(box.provider, box.id, "t" + own), box.id, {}, false, {}};
+      rows::StoredMessage stored;
+      stored.isRead = false;
+      Message& m = stored.message;
+      m.id = compositeId(box.provider, box.id, "m" + own);
+      m.accountId = box.id;
+      m.threadId = meta.id;
+      m.from = {from.email, from.displayName};
+      m.to = mail.to;
+      m.cc = mail.cc;
+      m.subject = mail.subject;
+      m.bodyHtml = mail.bodyHtml;
+      m.bodyText = mail.bodyText;
+      m.receivedAt = isoTime(now);
+      m.messageMeta = nullptr;
+      m.status = "unread";
+      for (size_t i = 0; i < mail.attachments.size(); ++i) {
+        const auto& a = mail.attachments[i];
+        stored.attachments.push_back({{"att-" + std::to_string(i + 1), a.filename, a.mimeType,
+                                       static_cast<std::int64_t>(a.bytes.size()), a.isInline, a.contentId},
+                                      a.bytes,
+                                      std::nullopt});
+        m.attachments.push_back(stored.attachments.back().meta);
+      }
+      rows::writeThread(db, meta, {m});
+      rows::insertMessage(db, stored);
+      out.push_back({box.userId, m});
+    }
+    return out;
+  });
+}
+
 Message MailStore::deliver(const SampleOwner&, const SampleThread& arrived) {
   return db_.write([&](Database& db) {
     const SampleMessage& s = arrived.messages.back();

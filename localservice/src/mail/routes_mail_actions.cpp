@@ -6,6 +6,7 @@
 #include "connections.hpp"
 #include "mail/label_rules.hpp"
 #include "mail/route_helpers.hpp"
+#include "request_body.hpp"
 #include "validation.hpp"
 
 namespace tarvel::ls {
@@ -64,11 +65,21 @@ Outgoing readOutgoing(const ApiRequest& req, std::int64_t nowMs) {
     out.scheduled = *ms > nowMs;
   }
   if (body.has("attachments")) {
+    size_t total = 0;
     for (const auto& item : body.objects("attachments", 50)) {
       OutgoingAttachment a;
       a.filename = item.text("filename");
+      if (trim(a.filename).empty())
+        throw ApiError(400, "Een bijlage heeft een bestandsnaam nodig.", "INVALID_INPUT", item.pathOf("filename"));
       a.mimeType = item.optionalText("mimeType").value_or("");
       a.bytes = decodeBase64(item);
+      total += a.bytes.size();
+      if (total > kMaxMessageBytes) {
+        throw ApiError(413,
+                       "Het bericht is te groot: bijlagen samen mogen hoogstens 25 MB zijn. Stuur "
+                       "grote bestanden als link.",
+                       "TOO_LARGE", item.pathOf("contentBase64"));
+      }
       a.isInline = item.optionalBoolean("isInline").value_or(false);
       a.contentId = item.optionalText("contentId");
       out.attachments.push_back(std::move(a));
@@ -125,10 +136,17 @@ void addMailActionRoutes(Router& router, AppContext& app) {
   addMailRoute(router, app, "POST", "/mail/send", [&app](const ApiRequest& req) {
     Outgoing mail = readOutgoing(req, app.clock.nowMs());
     OwnedConnection from = sender(app, req);
+    app.mailSwitches.beforeSend();
     auto sent = app.mail.send(from, mail);
     if (!sent) throw errors::notFound();
     app.events.publish(req.session->userId, "mail.new",
                        {{"connectionId", from.id}, {"threadId", sent->threadId}, {"mailId", sent->id}});
+    for (const auto& copy : app.mail.deliverCopies(from, mail)) {
+      app.events.publish(copy.userId, "mail.new",
+                         {{"connectionId", copy.message.accountId},
+                          {"threadId", copy.message.threadId},
+                          {"mailId", copy.message.id}});
+    }
     return ok(toJson(*sent));
   });
 

@@ -9,6 +9,7 @@ namespace tarvel::ls::mail {
 MailSwitches::MailSwitches(const Config& config)
     : delay_(config.mailDelay),
       failureRate_(config.mailFailureRate),
+      sendFailuresLeft_(config.sendFailures),
       throttleSeconds_(config.outlookThrottleSeconds),
       throttleEvery_(std::max(1, config.outlookThrottleEvery)) {}
 
@@ -31,6 +32,16 @@ void MailSwitches::before(const std::string& provider) {
                        ":Outlook beperkt tijdelijk het aantal verzoeken.",
                    "OUTLOOK_THROTTLED");
   }
+}
+
+void MailSwitches::beforeSend() {
+  {
+    std::lock_guard lock(mutex_);
+    if (sendFailuresLeft_ <= 0) return;
+    --sendFailuresLeft_;
+  }
+  throw ApiError(503, "De mailserver nam het bericht niet aan. Probeer het zo opnieuw.",
+                 "MAIL_UNAVAILABLE");
 }
 
 }  // namespace tarvel::ls::mail

@@ -19,10 +19,13 @@ class MailSwitches {
   // Runs before a mail request of `provider` ("" when it names none): waits, then throws the
   // switched-on failure (ApiError 503, or 429 OUTLOOK_THROTTLED for Outlook).
   void before(const std::string& provider);
+  // Runs before a send: throws ApiError 503 while switched-on send failures remain.
+  void beforeSend();
 
  private:
   std::chrono::milliseconds delay_;
   double failureRate_;
+  int sendFailuresLeft_;
   int throttleSeconds_;
   int throttleEvery_;
   std::mutex mutex_;

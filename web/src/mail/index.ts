@@ -42,8 +42,9 @@ export {
   deleteDraftAttachments,
   loadDraftAttachments,
   saveDraftAttachments,
+  storedDraftAttachments,
 } from "./stores/draftAttachments";
-export { draftRepo, useDrafts } from "./stores/drafts";
+export { draftRepo, resetDraftsStoreForTest, useDrafts } from "./stores/drafts";
 export { labelsStore, useLabels } from "./stores/labels";
 export { useCategories, useCreateLabel } from "./stores/labelSync";
 export { hydrateRemindersFromServer, reminderRepo, useReminders } from "./stores/reminders";

@@ -5,11 +5,31 @@
 
 import type { StoreApi } from "zustand";
 
+import { pendingSendCount, resumeWaitingSends } from "../../compose/send";
 import { backendMailProvider, hydrateRemindersFromServer } from "../../mail";
 import type { SessionState } from "../../session";
+import { registerWorkInProgress } from "../update/workInProgress";
+
+/**
+ * Sends waiting at the last exit go out (or are offered) once the session is known, so they use
+ * the right mailbox; while any send waits, an update installs at the next start instead.
+ */
+function resumeSendsWithSession(session: StoreApi<SessionState>): () => void {
+  registerWorkInProgress("send-queue", () => pendingSendCount() > 0);
+  const settled = (s: SessionState) => s.status === "authenticated" || s.status === "guest";
+  let resumed = false;
+  const resume = (s: SessionState) => {
+    if (resumed || !settled(s)) return;
+    resumed = true;
+    void resumeWaitingSends();
+  };
+  resume(session.getState());
+  return session.subscribe(resume);
+}
 
 export function followSessionForMail(session: StoreApi<SessionState>): () => void {
-  return session.subscribe((next, previous) => {
+  const stopResume = resumeSendsWithSession(session);
+  const stop = session.subscribe((next, previous) => {
     const signedIn = next.status === "authenticated" && next.user !== null;
     if (signedIn && (previous.status !== "authenticated" || previous.user !== next.user)) {
       void hydrateRemindersFromServer();
@@ -19,4 +39,8 @@ export function followSessionForMail(session: StoreApi<SessionState>): () => voi
     );
     if (left) backendMailProvider().clearSessionAfterDisconnect();
   });
+  return () => {
+    stopResume();
+    stop();
+  };
 }

@@ -5,7 +5,8 @@
 import { useStore } from "zustand";
 
 import { call, type Draft } from "../../engine";
-import { createPersistedStore } from "../../storage/persistedStore";
+import { createPersistedStore, defaultStorage } from "../../storage/persistedStore";
+import { storedEntry } from "../../storage/storedState";
 import { deleteDraftAttachments } from "./draftAttachments";
 
 export type { Draft };
@@ -67,6 +68,21 @@ export const draftRepo = {
   list: (): Draft[] => draftStore().getState().drafts,
   get: (id: string) => draftRepo.list().find((d) => d.id === id),
   upsert: (draft: Draft) => draftStore().getState().upsert(draft),
+  /**
+   * Upserts and reads the stored list back: true only when the draft really reached storage (a
+   * full or refused storage keeps it in memory alone, which a notice must not call saved).
+   */
+  upsertChecked: (draft: Draft): boolean => {
+    draftRepo.upsert(draft);
+    try {
+      const text = defaultStorage()?.getItem(storedEntry("drafts").key) ?? null;
+      if (text === null) return false;
+      const { drafts } = call("drafts.load", { text });
+      return drafts.some((d) => d.id === draft.id && d.lastSavedAt === draft.lastSavedAt);
+    } catch {
+      return false;
+    }
+  },
   remove: (id: string) => draftStore().getState().remove(id),
 };
 

@@ -4,8 +4,8 @@
 import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { openApp, saveScreenshot } from "./harness";
-import { connectedAccount, importDone, sendMail } from "./serviceAccounts";
+import { openApp, realErrors, saveScreenshot } from "./harness";
+import { api, connectedAccount, importDone, sendMail } from "./serviceAccounts";
 
 const rows = (page: Page) => page.getByRole("region", { name: "Gesprekken" }).getByRole("listitem");
 const PERSON = "marieke.jansen@klant.example";
@@ -73,4 +73,85 @@ describe("writing mail", () => {
     expect(stored).toContain("Planning");
     expect(errors).toEqual([]);
   });
+});
+
+interface ServiceMessage {
+  id: string;
+  subject: string;
+  bodyText: string;
+  labels: string[];
+  attachments: { id: string; filename: string }[];
+}
+
+/** The user's sent messages that carry `marker` in their text. */
+async function sentWith(token: string, marker: string): Promise<ServiceMessage[]> {
+  const threads = (await (
+    await api("/mail/threads?provider=gmail&folder=sent&limit=100", {}, token)
+  ).json()) as { id: string }[];
+  const out: ServiceMessage[] = [];
+  for (const thread of threads) {
+    const full = (await (
+      await api(`/mail/threads/${encodeURIComponent(thread.id)}`, {}, token)
+    ).json()) as { messages: ServiceMessage[] };
+    out.push(
+      ...full.messages.filter((m) => m.labels.includes("SENT") && m.bodyText.includes(marker)),
+    );
+  }
+  return out;
+}
+
+describe("replying and sending from the reading view", () => {
+  it("replies with a file: undo sends nothing and reopens it, sending again gives one mail", async () => {
+    const account = await connectedAccount(1);
+    await importDone(account.token);
+    const { page, errors } = await openApp("/", {
+      localStorage: { tarvel_session_token: account.token, tarvel_welcomed: "1" },
+    });
+    page.setDefaultTimeout(15_000);
+    await rows(page).first().getByRole("button").click();
+    const pane = page.getByRole("region", { name: "Gesprek" });
+    await pane.locator("article.message").first().waitFor();
+
+    await page.locator("body").press("r");
+    const composer = pane.locator(".inline-composer");
+    await expect.poll(() => composer.getAttribute("data-mode")).toBe("reply");
+    const marker = `Antwoord ${Date.now()}`;
+    const body = composer.getByRole("textbox", { name: /^Antwoordtekst aan / });
+    await body.fill(`${marker}\nGroet`);
+    const file = Buffer.from(`offerte ${marker}\n`.repeat(64));
+    await composer
+      .locator('input[type="file"]')
+      .first()
+      .setInputFiles({ name: "offerte.txt", mimeType: "text/plain", buffer: file });
+    await composer.getByText("offerte.txt").waitFor();
+
+    // Undo within the window: nothing reaches the service and the reply comes back whole.
+    await composer.getByRole("button", { name: "Verstuur" }).click();
+    const notice = page.getByText(/Mail wordt verzonden over \d+s/);
+    await notice.waitFor();
+    await saveScreenshot(page, "compose-undo-window");
+    await page.getByRole("button", { name: /^Ongedaan/ }).click();
+    await expect.poll(() => composer.getAttribute("data-mode")).toBe("reply");
+    await expect.poll(() => body.inputValue()).toContain(marker);
+    await composer.getByText("offerte.txt").waitFor();
+    await page.waitForTimeout(6_000);
+    expect(await sentWith(account.token, marker)).toEqual([]);
+
+    // Sent again and left alone: exactly one mail, its file byte-exact.
+    await composer.getByRole("button", { name: "Verstuur" }).click();
+    await page.getByText("Verzonden", { exact: true }).waitFor({ timeout: 20_000 });
+    await expect
+      .poll(async () => (await sentWith(account.token, marker)).length, { timeout: 10_000 })
+      .toBe(1);
+    const [sent] = await sentWith(account.token, marker);
+    const attachment = sent!.attachments.find((a) => a.filename === "offerte.txt");
+    expect(attachment).toBeDefined();
+    const download = await api(
+      `/mail/messages/${encodeURIComponent(sent!.id)}/attachments/${encodeURIComponent(attachment!.id)}/file`,
+      {},
+      account.token,
+    );
+    expect(Buffer.from(await download.arrayBuffer()).equals(file)).toBe(true);
+    expect(realErrors(errors).filter((e) => !/status of 40[14]/.test(e))).toEqual([]);
+  }, 120_000);
 });

@@ -92,6 +92,15 @@ export async function openApp(path = "/", options: OpenAppOptions = {}): Promise
   return { page, context, requests, errors };
 }
 
+/**
+ * The page's errors without the policy's own reports: Chromium reports every style attribute and
+ * image address met while mail or a signature is parsed in an inert document, and every handler
+ * the policy refuses — that is the policy at work, not a fault.
+ */
+export function realErrors(errors: readonly string[]): string[] {
+  return errors.filter((e) => !/Content Security Policy/.test(e));
+}
+
 /** The requests of `app` whose path (without the query) is `path`. */
 export function requestsTo(app: AppPage, path: string): Request[] {
   return app.requests.filter((request) => new URL(request.url()).pathname === path);

@@ -5,7 +5,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { openApp, saveScreenshot } from "./harness";
+import { openApp, realErrors, saveScreenshot } from "./harness";
 
 async function openSignatures(colorScheme: "light" | "dark" = "light") {
   const app = await openApp("/?demo=1", { colorScheme });
@@ -22,11 +22,6 @@ async function storedHtml(page: Page): Promise<string> {
   await page.getByRole("button", { name: "HTML-bron" }).click();
   return value;
 }
-
-// Chromium reports every style attribute met while parsing in an inert document under the
-// interface's policy, and every handler the policy refuses; those reports are the policy at work.
-const realErrors = (errors: string[]) =>
-  errors.filter((e) => !/Content Security Policy|status of 401/.test(e));
 
 const editor = (page: Page) =>
   page.frameLocator('iframe[title="Handtekening bewerken"]').locator("body");
@@ -81,7 +76,7 @@ describe("signature editor", () => {
         .getByText(/Extra regel/)
         .waitFor();
       await saveScreenshot(page, `settings-signatures-${colorScheme}`);
-      expect(realErrors(app.errors)).toEqual([]);
+      expect(realErrors(app.errors).filter((e) => !/status of 401/.test(e))).toEqual([]);
     },
   );
 
@@ -100,7 +95,7 @@ describe("signature editor", () => {
     const shown = await preview(page).innerHTML();
     expect(shown).not.toMatch(/onerror|javascript:|<iframe|<script/i);
     expect(await page.evaluate(() => (window as { __ran?: number }).__ran)).toBeUndefined();
-    expect(realErrors(app.errors)).toEqual([]);
+    expect(realErrors(app.errors).filter((e) => !/status of 401/.test(e))).toEqual([]);
   });
 
   it("imports a UTF-16 Word file: only the fragment, styles inlined, scaled to its width", async () => {

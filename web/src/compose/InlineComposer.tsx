@@ -81,7 +81,8 @@ export function InlineComposer({
     restore && forward ? emails(restore.to) : (initial?.initialTo ?? ""),
   );
   const [ccText, setCcText] = useState(restore && forward ? emails(restore.cc) : "");
-  const [extraText, setExtraText] = useState("");
+  // A plain reply sends Extra as its only Cc, so a reopened one gets it back there.
+  const [extraText, setExtraText] = useState(restore && mode === "reply" ? emails(restore.cc) : "");
   const [subject, setSubject] = useState(
     () =>
       restore?.subject ??

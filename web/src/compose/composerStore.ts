@@ -33,7 +33,17 @@ export const useComposerStore = create<ComposerState>()((set) => ({
   reopen: (mail) =>
     set(
       mail.composer === "inline" && mail.threadId && mail.mode !== "new"
-        ? { inline: { threadId: mail.threadId, mode: mail.mode, restore: mail } }
+        ? {
+            inline: {
+              threadId: mail.threadId,
+              mode: mail.mode,
+              // Recipients follow the message answered, so the same one anchors again.
+              ...(mail.inReplyToMailId || mail.forwardSource
+                ? { anchorMessageId: mail.inReplyToMailId ?? mail.forwardSource?.id }
+                : {}),
+              restore: mail,
+            },
+          }
         : { modal: { replyTo: mail.inReplyToMailId, restore: mail } },
     ),
 }));

@@ -3,7 +3,7 @@
 
 import { call } from "../../engine";
 import { getLocale } from "../../i18n";
-import { accountsStore, settingsStore } from "../../settings";
+import { accountsStore, sanitizeSignatureHtml, settingsStore } from "../../settings";
 
 export function activeAccountId(): string {
   return accountsStore().getState().activeAccountId;
@@ -26,8 +26,15 @@ export function ownAddresses(): string[] {
   return [...emails, settingsStore().getState().account.email].filter(Boolean);
 }
 
+export interface SignatureForms {
+  text: string;
+  html: string;
+  /** Its embedded pictures (the logo, an image signature), sent as inline parts. */
+  images: { contentId: string; mimeType: string; base64: string }[];
+}
+
 /** The text and HTML of the signature the mailbox uses, or none. */
-export function signatureForms(): { text: string; html: string } | undefined {
+export function signatureForms(): SignatureForms | undefined {
   const { account } = settingsStore().getState();
   const signatures = account.signatures ?? [];
   const index = call("signatures.select", {
@@ -40,7 +47,10 @@ export function signatureForms(): { text: string; html: string } | undefined {
   const signature = index === null ? undefined : signatures[index];
   if (!signature) return undefined;
   const args = { signature, displayName: account.displayName };
-  return { text: call("signatures.text", args), html: call("signatures.html", args) };
+  // Stored signatures were cleaned when edited; one that came from elsewhere is cleaned here.
+  const html = sanitizeSignatureHtml(call("signatures.html", args));
+  const moved = call("signatures.inlineImages", { html, stamp: `sig-${Date.now()}` });
+  return { text: call("signatures.text", args), html: moved.html, images: moved.images };
 }
 
 export const language = (): "nl" | "en" => getLocale();

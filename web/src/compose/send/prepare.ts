@@ -7,6 +7,14 @@ import { type Attachment, currentMailProvider, type OutgoingMail } from "../../m
 import type { ComposedMail } from "../types";
 import { language, ownAddresses, sendsFromOutlook, signatureForms } from "./context";
 
+const IMAGE_EXTENSIONS: Record<string, string> = {
+  "image/png": "png",
+  "image/jpeg": "jpg",
+  "image/gif": "gif",
+  "image/webp": "webp",
+  "image/svg+xml": "svg",
+};
+
 export interface Prepared {
   message: OutgoingMail & { attachments: Attachment[] };
   serialized: SerializedAttachment[];
@@ -121,7 +129,7 @@ export async function prepareMail(mail: ComposedMail): Promise<Prepared> {
   const signature = signatureForms();
   const assembled = call("send.assemble", {
     body: quotedHistory(mail, outlook),
-    ...(signature ? { signature } : {}),
+    ...(signature ? { signature: { text: signature.text, html: signature.html } } : {}),
     ...(forward ? { forward: { outlook, original: forward } } : {}),
     attachments: mail.attachments.map(metadata),
     language: language(),
@@ -143,6 +151,25 @@ export async function prepareMail(mail: ComposedMail): Promise<Prepared> {
     const files = await forwardedFiles(forward);
     attachments.push(...files.meta);
     serialized.push(...files.serialized);
+  }
+  for (const [index, image] of (signature?.images ?? []).entries()) {
+    if (!assembled.bodyHtml.includes(`cid:${image.contentId}`)) continue;
+    const filename = `handtekening-${index + 1}.${IMAGE_EXTENSIONS[image.mimeType] ?? "png"}`;
+    attachments.push({
+      id: `sig-img-${index}`,
+      filename,
+      mimeType: image.mimeType,
+      sizeBytes: call("send.base64Size", { base64: image.base64 }),
+      isInline: true,
+      contentId: image.contentId,
+    });
+    serialized.push({
+      filename,
+      mimeType: image.mimeType,
+      contentBase64: image.base64,
+      isInline: true,
+      contentId: image.contentId,
+    });
   }
   const subject = mail.subject.trim() || t("send.noSubject");
   return {

@@ -5,7 +5,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { LINUX_BUILD } from "./globalSetup";
-import { openApp, saveScreenshot, serviceUrl } from "./harness";
+import { openApp, realErrors, saveScreenshot, serviceUrl } from "./harness";
 import { api, connectedAccount, importDone, PASSWORD } from "./serviceAccounts";
 
 async function openShell(colorScheme: "light" | "dark" = "light") {
@@ -57,7 +57,7 @@ describe("account menu", SHELL_TEST, () => {
       await page.getByRole("heading", { name: "Account", exact: true }).waitFor();
       await page.getByText("Stel of wijzig je wachtwoord om in te loggen").waitFor();
       await saveScreenshot(page, `settings-account-${colorScheme}`);
-      expect(app.errors).toEqual([]);
+      expect(realErrors(app.errors)).toEqual([]);
     },
   );
 

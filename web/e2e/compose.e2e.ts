@@ -71,6 +71,18 @@ describe("writing mail", () => {
     expect(stored).toContain("Zie de schermafbeelding:");
     expect(stored).toContain(PERSON);
     expect(stored).toContain("Planning");
+
+    // The draft opens again from Concepten with everything in it.
+    await page.getByRole("button", { name: /^Concepten/ }).click();
+    await rows(page).filter({ hasText: "Planning" }).getByRole("button").first().click();
+    await page.getByRole("button", { name: "Bewerk concept" }).click();
+    const reopened = page.getByRole("dialog", { name: "Nieuwe mail" });
+    await expect
+      .poll(() => reopened.getByRole("textbox", { name: "Berichttekst" }).inputValue())
+      .toContain("Zie de schermafbeelding:");
+    await expect
+      .poll(() => reopened.getByRole("combobox", { name: "Aan" }).inputValue())
+      .toContain(PERSON);
     expect(errors).toEqual([]);
   });
 });

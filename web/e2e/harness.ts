@@ -97,8 +97,11 @@ export async function openApp(path = "/", options: OpenAppOptions = {}): Promise
  * image address met while mail or a signature is parsed in an inert document, and every handler
  * the policy refuses — that is the policy at work, not a fault.
  */
+const POLICY_REPORT =
+  /^(Applying inline style violates|Executing inline event handler violates|Loading the image 'cid:[^']*' violates)/;
+
 export function realErrors(errors: readonly string[]): string[] {
-  return errors.filter((e) => !/Content Security Policy/.test(e));
+  return errors.filter((e) => !POLICY_REPORT.test(e));
 }
 
 /** The requests of `app` whose path (without the query) is `path`. */

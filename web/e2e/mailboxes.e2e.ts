@@ -5,7 +5,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { openApp, saveScreenshot, serviceUrl } from "./harness";
+import { openApp, realErrors, saveScreenshot, serviceUrl } from "./harness";
 
 async function signedUpUser(email: string): Promise<string> {
   const response = await fetch(`${serviceUrl()}/api/users/register`, {
@@ -110,6 +110,6 @@ describe("settings → mailboxes", () => {
     expect(JSON.parse(after ?? "{}")).toMatchObject({
       state: { accounts: [{ id: "acc-personal", email: "jij@example.com", providerType: "mock" }] },
     });
-    expect(app.errors).toEqual([]);
+    expect(realErrors(app.errors)).toEqual([]);
   }, 180_000);
 });

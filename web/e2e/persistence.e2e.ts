@@ -148,6 +148,7 @@ describe("per-user data", () => {
     await expect(drafts()).resolves.toContain("draft-anna");
     await signIn(page, bob);
     await expect.poll(owner).not.toBe(annasOwner);
-    await expect(drafts()).resolves.toBeNull();
+    // Nothing of Anna's: no list at all, or an empty one written at Bob's start.
+    expect(JSON.parse((await drafts()) ?? "[]")).toEqual([]);
   });
 });

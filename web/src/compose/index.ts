@@ -1,6 +1,6 @@
 // What the rest of the interface may use of the composers and the send flow.
 
-export { ComposeHost, openNewMail } from "./ComposeHost";
+export { ComposeHost, editDraft, openNewMail } from "./ComposeHost";
 export { resetComposersForTest, useComposerStore } from "./composerStore";
 export { recordContacts } from "./contacts";
 export { InlineComposer, type InlineComposerProps } from "./InlineComposer";

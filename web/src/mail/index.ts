@@ -10,9 +10,10 @@ export {
   demoMailProvider,
 } from "./currentProvider";
 export type { DemoMailProvider } from "./demo/DemoMailProvider";
-export { ThreadActionBar } from "./inbox/ActionBar";
+export { type ComposeButton, ThreadActionBar } from "./inbox/ActionBar";
 export { performThreadAction, togglePin, undoLast } from "./inbox/actions";
 export type { TriageContext } from "./inbox/context";
+export { DRAFT_THREAD_PREFIX } from "./inbox/context";
 export { inboxStore, type SavedSearch, type UndoEntry, useInbox } from "./inbox/inboxStore";
 export { draggedThreadIds, dropOnLabel, labelFromMenu, THREAD_DRAG_TYPE } from "./inbox/labels";
 export { useTriage } from "./inbox/useTriage";

@@ -1,9 +1,11 @@
 import "./shell.css";
 
-import { ComposeHost } from "../../compose";
+import { ComposeHost, editDraft, openNewMail, useComposerStore } from "../../compose";
 import { call } from "../../engine";
 import { useT } from "../../i18n";
 import {
+  type ComposeButton,
+  DRAFT_THREAD_PREFIX,
   ListToolbar,
   SearchPane,
   ThreadActionBar,
@@ -25,6 +27,14 @@ import { Placeholder } from "./Placeholder";
 import { Sidebar } from "./Sidebar";
 import { useShellShortcuts } from "./useShellShortcuts";
 
+/** The action bar's writing buttons: a local draft opens in the dialog, a reply in the dock. */
+function composeFromActionBar(button: ComposeButton, threadId: string): void {
+  if (button === "compose") openNewMail();
+  else if (button === "editDraft") {
+    if (threadId.startsWith(DRAFT_THREAD_PREFIX))
+      editDraft(threadId.slice(DRAFT_THREAD_PREFIX.length));
+  } else useComposerStore.getState().openInline({ threadId, mode: button });
+}
 function MailLayout({ view }: { view: View }) {
   const thread = useUiStore((s) => s.selectedThreadId);
   const selectThread = useUiStore((s) => s.selectThread);
@@ -60,6 +70,7 @@ function MailLayout({ view }: { view: View }) {
             threadId={thread}
             selectedThreadId={thread}
             onSelect={selectThread}
+            onCompose={(button) => composeFromActionBar(button, thread)}
           />
         )}
         <ReadingPane threadId={thread} />

@@ -19,7 +19,13 @@ const ACTIONS: Partial<Record<string, ThreadAction>> = {
   spamNewsletter: "spamNewsletter",
 };
 
-export function ThreadActionBar(props: TriageProps & { threadId: string }) {
+/** The buttons that open a composer; the app wires them to the composers. */
+export type ComposeButton = "editDraft" | "compose" | "reply" | "forward";
+const COMPOSE_BUTTONS: readonly string[] = ["editDraft", "compose", "reply", "forward"];
+
+export function ThreadActionBar(
+  props: TriageProps & { threadId: string; onCompose?: (button: ComposeButton) => void },
+) {
   const ctx = useTriage(props);
   const { threadId, view } = props;
   const pinned = useInbox((s) => s.pinnedThreadIds.includes(threadId));
@@ -47,7 +53,9 @@ export function ThreadActionBar(props: TriageProps & { threadId: string }) {
             ? () => void performThreadAction(ctx, action, threadId)
             : button.id === "pin"
               ? () => togglePin(threadId)
-              : undefined;
+              : props.onCompose && COMPOSE_BUTTONS.includes(button.id)
+                ? () => props.onCompose?.(button.id as ComposeButton)
+                : undefined;
         return (
           <button
             key={button.id}

@@ -68,6 +68,8 @@ const ATTRIBUTES = [
 const URLS = /^(?:https?:|mailto:|tel:|cid:|data:image\/(?:png|jpe?g|gif|webp|svg\+xml);base64,)/i;
 
 export function sanitizeSignatureHtml(html: string): string {
+  // Without a document nothing can be checked, so nothing passes.
+  if (!DOMPurify.isSupported) return "";
   return DOMPurify.sanitize(html, {
     ALLOWED_TAGS: TAGS,
     ALLOWED_ATTR: ATTRIBUTES,

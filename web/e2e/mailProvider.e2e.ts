@@ -16,6 +16,7 @@ import { setSessionToken } from "../src/service/sessionToken";
 import { useSessionStore } from "../src/session";
 import { accountsStore } from "../src/settings";
 import { serviceUrl } from "./harness";
+import { memoryStorage } from "./memoryStorage";
 import { api, connectMailbox, newUser } from "./serviceAccounts";
 
 const quietStream = (): StreamSource => ({
@@ -60,21 +61,6 @@ function signIn(user: Mailbox, active = user.connections[0] ?? "") {
 
 let provider: BackendMailProvider;
 let user: Mailbox;
-
-/** Local storage for the session token, as a browser has it. */
-function memoryStorage(): Storage {
-  const items = new Map<string, string>();
-  return {
-    get length() {
-      return items.size;
-    },
-    clear: () => items.clear(),
-    getItem: (key) => items.get(key) ?? null,
-    key: (index) => [...items.keys()][index] ?? null,
-    removeItem: (key) => void items.delete(key),
-    setItem: (key, value) => void items.set(key, String(value)),
-  };
-}
 
 beforeAll(async () => {
   await initEngineForTests();

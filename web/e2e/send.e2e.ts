@@ -15,6 +15,7 @@ import { accountsStore } from "../src/settings";
 import { runToastAction, useToastStore } from "../src/toast/ToastStore";
 import { openApp, serviceUrl } from "./harness";
 import { defaultServiceBinary, type LocalService, startLocalService } from "./localService";
+import { memoryStorage } from "./memoryStorage";
 import { api, connectedAccount, targetService } from "./serviceAccounts";
 
 interface Account {
@@ -41,21 +42,6 @@ async function sentMails(account: Account, subject: string): Promise<SentMail[]>
     out.push(...full.messages.filter((m) => m.labels.includes("SENT")));
   }
   return out;
-}
-
-/** A page's local storage, as the browser keeps it, for the interface's modules in Node. */
-function memoryStorage(): Storage {
-  const items = new Map<string, string>();
-  return {
-    get length() {
-      return items.size;
-    },
-    clear: () => items.clear(),
-    getItem: (key) => items.get(key) ?? null,
-    key: (index) => [...items.keys()][index] ?? null,
-    removeItem: (key) => void items.delete(key),
-    setItem: (key, value) => void items.set(key, String(value)),
-  };
 }
 
 class QuietStream {

@@ -6,7 +6,7 @@
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { quantile, startService } from "./bench-service.mjs";
+import { benchUserWithSentMail, quantile, startService } from "./bench-service.mjs";
 import { launchChromium } from "./chromium.mjs";
 import { onePagePdf } from "./pdf-fixture.mjs";
 
@@ -14,71 +14,21 @@ const RUNS = 5;
 const webDir = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const webRoot = resolve(process.argv[2] ?? join(webDir, "dist"));
 
-/** A user with a connected (empty) sample mailbox and one sent mail carrying the PDF. */
+/** A user whose Sent holds one mail carrying the PDF. */
 async function userWithPdfMail(base) {
-  const api = (path, init = {}, token) =>
-    fetch(`${base}/api${path}`, {
-      ...init,
-      redirect: "manual",
-      headers: {
-        ...(typeof init.body === "string" && !init.form
-          ? { "Content-Type": "application/json" }
-          : {}),
-        ...(init.form ? { "Content-Type": "application/x-www-form-urlencoded" } : {}),
-        ...(token ? { Authorization: `Bearer ${token}` } : {}),
-      },
-    });
-  const email = `bench-${Date.now()}@example.nl`;
-  const registered = await api("/users/register", {
-    method: "POST",
-    body: JSON.stringify({ email, password: "geheim-wachtwoord", displayName: "Bench" }),
-  });
-  const { token } = await registered.json();
-  const ticket = await api(
-    "/auth/gmail/start-ticket",
-    { method: "POST", body: JSON.stringify({ months: 0 }) },
-    token,
-  );
-  const page = await (await fetch(new URL((await ticket.json()).url, base))).text();
-  const state = /name="state" value="([^"]+)"/.exec(page)?.[1] ?? "";
-  await api(
-    "/auth/gmail/start",
-    { method: "POST", form: true, body: new URLSearchParams({ state }).toString() },
-    token,
-  );
-  const { items } = await (await api("/auth/connections", {}, token)).json();
-  const connectionId = items[0].id;
-  for (let i = 0; i < 120; i += 1) {
-    const list = await (await api("/auth/connections", {}, token)).json();
-    if (list.items.every((item) => item.initialSyncCompletedAt)) break;
-    await new Promise((done) => setTimeout(done, 500));
-  }
   const subject = "Factuur met PDF";
-  const sent = await api(
-    `/mail/send?provider=gmail&connectionId=${connectionId}`,
-    {
-      method: "POST",
-      body: JSON.stringify({
-        to: [{ email: "ontvanger@example.nl" }],
-        cc: [],
-        bcc: [],
-        subject,
-        bodyHtml: "<p>Zie bijlage.</p>",
-        bodyText: "Zie bijlage.",
-        mode: "now",
-        scheduledAt: null,
-        attachments: [
-          {
-            filename: "Factuur-2024-17.pdf",
-            mimeType: "application/pdf",
-            contentBase64: onePagePdf("Factuur").toString("base64"),
-          },
-        ],
-      }),
-    },
-    token,
-  );
-  if (!sent.ok) throw new Error(`sending failed: ${sent.status} ${await sent.text()}`);
+  const token = await benchUserWithSentMail(base, {
+    subject,
+    bodyHtml: "<p>Zie bijlage.</p>",
+    bodyText: "Zie bijlage.",
+    attachments: [
+      {
+        filename: "Factuur-2024-17.pdf",
+        mimeType: "application/pdf",
+        contentBase64: onePagePdf("Factuur").toString("base64"),
+      },
+    ],
+  });
   return { token, subject };
 }
 

@@ -9,7 +9,7 @@ import { createRequire } from "node:module";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { quantile, startService } from "./bench-service.mjs";
+import { benchUserWithSentMail, quantile, startService } from "./bench-service.mjs";
 import { launchChromium } from "./chromium.mjs";
 
 const RUNS = 5;
@@ -43,56 +43,15 @@ function newsletter() {
   return `${html}</table><p><a href="https://www.example.com/afmelden">Afmelden</a></p></body></html>`;
 }
 
-/** A user with an empty sample mailbox and the newsletter among its sent mail. */
+/** A user whose Sent holds the newsletter. */
 async function userWithNewsletter(base, html) {
-  const api = (path, init = {}, token) =>
-    fetch(`${base}/api${path}`, {
-      ...init,
-      redirect: "manual",
-      headers: {
-        "Content-Type": init.form ? "application/x-www-form-urlencoded" : "application/json",
-        ...(token ? { Authorization: `Bearer ${token}` } : {}),
-      },
-    });
-  const email = `bench-${Date.now()}@example.nl`;
-  const registered = await api("/users/register", {
-    method: "POST",
-    body: JSON.stringify({ email, password: "geheim-wachtwoord", displayName: "Bench" }),
-  });
-  const { token } = await registered.json();
-  const ticket = await api(
-    "/auth/gmail/start-ticket",
-    { method: "POST", body: JSON.stringify({ months: 0 }) },
-    token,
-  );
-  const page = await (await fetch(new URL((await ticket.json()).url, base))).text();
-  const state = /name="state" value="([^"]+)"/.exec(page)?.[1] ?? "";
-  await api(
-    "/auth/gmail/start",
-    { method: "POST", form: true, body: new URLSearchParams({ state }).toString() },
-    token,
-  );
-  const { items } = await (await api("/auth/connections", {}, token)).json();
   const subject = "De grote nieuwsbrief";
-  const sent = await api(
-    `/mail/send?provider=gmail&connectionId=${items[0].id}`,
-    {
-      method: "POST",
-      body: JSON.stringify({
-        to: [{ email: "lezer@example.nl" }],
-        cc: [],
-        bcc: [],
-        subject,
-        bodyHtml: html,
-        bodyText: "De nieuwsbrief van deze week.",
-        mode: "now",
-        scheduledAt: null,
-        attachments: [],
-      }),
-    },
-    token,
-  );
-  if (!sent.ok) throw new Error(`sending failed: ${sent.status} ${await sent.text()}`);
+  const token = await benchUserWithSentMail(base, {
+    subject,
+    bodyHtml: html,
+    bodyText: "De nieuwsbrief van deze week.",
+    to: "lezer@example.nl",
+  });
   return { token, subject };
 }
 

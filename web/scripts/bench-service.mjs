@@ -44,3 +44,63 @@ export const quantile = (values, q) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 };
+
+/**
+ * A new user with a connected (empty) sample mailbox, its first import done, and `mail` sent from
+ * it, so the mail is the first thread of Sent. Returns the user's token.
+ */
+export async function benchUserWithSentMail(base, mail) {
+  const api = (path, init = {}, token) =>
+    fetch(`${base}/api${path}`, {
+      ...init,
+      redirect: "manual",
+      headers: {
+        "Content-Type": init.form ? "application/x-www-form-urlencoded" : "application/json",
+        ...(token ? { Authorization: `Bearer ${token}` } : {}),
+      },
+    });
+  const email = `bench-${Date.now()}@example.nl`;
+  const registered = await api("/users/register", {
+    method: "POST",
+    body: JSON.stringify({ email, password: "geheim-wachtwoord", displayName: "Bench" }),
+  });
+  const { token } = await registered.json();
+  const ticket = await api(
+    "/auth/gmail/start-ticket",
+    { method: "POST", body: JSON.stringify({ months: 0 }) },
+    token,
+  );
+  const page = await (await fetch(new URL((await ticket.json()).url, base))).text();
+  const state = /name="state" value="([^"]+)"/.exec(page)?.[1] ?? "";
+  await api(
+    "/auth/gmail/start",
+    { method: "POST", form: true, body: new URLSearchParams({ state }).toString() },
+    token,
+  );
+  let connections = [];
+  for (let i = 0; i < 120; i += 1) {
+    connections = (await (await api("/auth/connections", {}, token)).json()).items;
+    if (connections.every((item) => item.initialSyncCompletedAt)) break;
+    await new Promise((done) => setTimeout(done, 500));
+  }
+  const sent = await api(
+    `/mail/send?provider=gmail&connectionId=${connections[0].id}`,
+    {
+      method: "POST",
+      body: JSON.stringify({
+        to: [{ email: mail.to ?? "ontvanger@example.nl" }],
+        cc: [],
+        bcc: [],
+        subject: mail.subject,
+        bodyHtml: mail.bodyHtml,
+        bodyText: mail.bodyText,
+        mode: "now",
+        scheduledAt: null,
+        attachments: mail.attachments ?? [],
+      }),
+    },
+    token,
+  );
+  if (!sent.ok) throw new Error(`sending failed: ${sent.status} ${await sent.text()}`);
+  return token;
+}

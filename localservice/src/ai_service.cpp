@@ -81,9 +81,62 @@ std::string standInText(const json& request) {
   return "Hoi,\n\nDit antwoord komt van de lokale AI-stand-in (" + kind + ").\n\nGroet,";
 }
 
-AiService::AiService(Settings settings) : settings_(std::move(settings)) {}
+json providerRequest(const json& request, const Settings& settings) {
+  json out = json::object();
+  out["model"] = settings.model;
+  const json& asked = request.value("max_tokens", json());
+  out["max_tokens"] = asked.is_number_integer() && asked.get<std::int64_t>() > 0
+                          ? std::min(asked.get<std::int64_t>(), settings.maxTokens)
+                          : settings.maxTokens;
+  if (request.value("system", json()).is_string()) out["system"] = request["system"];
+  const std::string content = userContent(request);
+  out["messages"] = json::array({{{"role", "user"}, {"content", content}}});
+  const json& temperature = request.value("temperature", json());
+  if (temperature.is_number() && temperature.get<double>() >= 0 && temperature.get<double>() <= 1)
+    out["temperature"] = temperature;
+  const json& format = request.value("response_format", json());
+  if (format.is_object() && format.value("type", json()).is_string())
+    out["response_format"] = {{"type", format["type"]}};
+  return out;
+}
 
-Answer AiService::messages(const json& request) const {
+AiService::AiService(Settings settings, const Clock& clock)
+    : settings_(std::move(settings)), clock_(clock) {}
+
+std::optional<Answer> AiService::reserve(std::int64_t userId, std::int64_t tokens) {
+  constexpr std::int64_t kMinute = 60'000;
+  constexpr std::int64_t kDay = 86'400'000;
+  const std::int64_t now = clock_.nowMs();
+  std::lock_guard lock(spendMutex_);
+  Spending& s = spending_[userId];
+  while (!s.recentCalls.empty() && s.recentCalls.front() <= now - kMinute) s.recentCalls.pop_front();
+  if (static_cast<int>(s.recentCalls.size()) >= settings_.requestsPerMinute) {
+    const std::int64_t wait = (s.recentCalls.front() + kMinute - now + 999) / 1000;
+    return Answer{429,
+                  {{"error", "Je hebt de assistent even vaak gebruikt. Probeer het over " +
+                                 std::to_string(wait) + (wait == 1 ? " seconde" : " seconden") +
+                                 " opnieuw."},
+                   {"code", "AI_RATE_LIMITED"}},
+                  {{"Retry-After", std::to_string(wait)}}};
+  }
+  if (s.day != now / kDay) {
+    s.day = now / kDay;
+    s.tokens = 0;
+  }
+  if (s.tokens + tokens > settings_.dailyTokens) {
+    const std::int64_t wait = ((s.day + 1) * kDay - now + 999) / 1000;
+    return Answer{429,
+                  {{"error", "Je dagbudget voor de assistent is op. Morgen kun je hem weer "
+                             "gebruiken; tot dan werkt Tarvel met de eigen regels."},
+                   {"code", "AI_BUDGET_EXCEEDED"}},
+                  {{"Retry-After", std::to_string(wait)}}};
+  }
+  s.recentCalls.push_back(now);
+  s.tokens += tokens;
+  return std::nullopt;
+}
+
+Answer AiService::messages(std::int64_t userId, const json& request) {
   if (settings_.mode == Mode::Off)
     return {403, {{"error", "De AI-dienst staat uit op deze server."}, {"code", "AI_DISABLED"}}};
   const json& messages = request.value("messages", json());
@@ -102,8 +155,33 @@ Answer AiService::messages(const json& request) const {
     case Failure::None:
       break;
   }
-  if (!settings_.providerUrl.empty() && !settings_.providerKey.empty()) return fromProvider(request);
-  return {200, {{"text", standInText(request)}}};
+  if (settings_.providerUrl.empty() || settings_.providerKey.empty())
+    return {200, {{"text", standInText(request)}}};
+
+  const json outgoing = providerRequest(request, settings_);
+  if (auto refused = reserve(userId, outgoing["max_tokens"].get<std::int64_t>())) return *refused;
+  {
+    std::unique_lock lock(turnMutex_);
+    if (!turnFree_.wait_for(lock, settings_.turnWait,
+                            [this] { return callsRunning_ < settings_.parallelCalls; })) {
+      return {503,
+              {{"error", "De assistent is even druk. Probeer het zo opnieuw."}, {"code", "AI_BUSY"}},
+              {{"Retry-After", "2"}}};
+    }
+    ++callsRunning_;
+  }
+  Answer answer;
+  try {
+    answer = fromProvider(outgoing);
+  } catch (...) {
+    answer = Answer(502, {{"error", "De AI-dienst is niet bereikbaar."}});
+  }
+  {
+    std::lock_guard lock(turnMutex_);
+    --callsRunning_;
+  }
+  turnFree_.notify_one();
+  return answer;
 }
 
 Answer AiService::fromProvider(const json& request) const {
@@ -126,10 +204,8 @@ Answer AiService::fromProvider(const json& request) const {
   httplib::Client client(origin);
   client.set_connection_timeout(5);
   client.set_read_timeout(60);
-  json forwarded = request;
-  forwarded.erase("kind");  // the service's own bookkeeping, not the provider's
   auto res = client.Post(path, {{"Authorization", "Bearer " + settings_.providerKey}},
-                         forwarded.dump(), "application/json");
+                         request.dump(), "application/json");
   if (!res) return {502, {{"error", "De AI-dienst is niet bereikbaar."}}};
   if (res->status < 200 || res->status > 299)
     return {502, {{"error", "De AI-dienst gaf een fout (" + std::to_string(res->status) + ")."}}};

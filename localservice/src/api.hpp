@@ -74,8 +74,10 @@ struct ApiResponse {
   // A file sent as it is (an attachment), with its type; headers above say how to show it.
   std::optional<std::string> file;
   std::string fileType;
-  // The answer stays open as this user's change stream (server-sent events).
+  // The answer stays open as this user's change stream (server-sent events), for as long as the
+  // session that opened it (its token hash).
   std::optional<std::int64_t> eventStreamFor;
+  std::string eventStreamSession;
 };
 
 using ApiHandler = std::function<ApiResponse(const ApiRequest&)>;

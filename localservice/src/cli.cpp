@@ -31,6 +31,10 @@ constexpr const char* kUsage = R"(Usage:
       --public-url U        the address users reach the service at behind a proxy; its origin
                             is allowed, and https makes the session cookie Secure
                             (TARVEL_PUBLIC_URL)
+      --client-address-header H
+                            the header the proxy puts the client's address in (its last
+                            entry counts), e.g. X-Forwarded-For; without it no such header
+                            is believed (TARVEL_CLIENT_ADDRESS_HEADER)
       --connections-per-client N
                             open connections one client address may hold; more are
                             answered 503 (default 512)
@@ -56,6 +60,9 @@ constexpr const char* kUsage = R"(Usage:
                             (TARVEL_NEW_MAIL_SECONDS)
       --large-mailbox 1     newly connected sample mailboxes hold several thousand threads
                             (TARVEL_LARGE_MAILBOX)
+      --connect-any-address 1
+                            any typed mailbox address connects without a code, for tests
+                            (TARVEL_CONNECT_ANY_ADDRESS)
   tarvel-localservice issue-login-token --email ADDRESS [--data-dir D]
       prints a one-time sign-in token, valid for 5 minutes; creates the account
       without a password when the address is new

@@ -116,6 +116,8 @@ void readMailSwitches(const std::map<std::string, std::vector<std::string>>& fla
     config.newMailEvery = parseSeconds(*v);
   if (auto v = pick(flags, "large-mailbox", env, "TARVEL_LARGE_MAILBOX"))
     config.largeMailbox = *v == "1";
+  if (auto v = pick(flags, "connect-any-address", env, "TARVEL_CONNECT_ANY_ADDRESS"))
+    config.connectAnyAddress = *v == "1";
 }
 
 void readAiSettings(const std::map<std::string, std::vector<std::string>>& flags,
@@ -137,6 +139,13 @@ void readAiSettings(const std::map<std::string, std::vector<std::string>>& flags
   }
   if (auto v = pick(flags, "ai-slow-ms", env, "TARVEL_AI_SLOW_MS"))
     config.ai.slowDelay = std::chrono::milliseconds(parseCount("ai-slow-ms", *v, 600000));
+  if (auto v = pick(flags, "ai-model", env, "TARVEL_AI_MODEL")) config.ai.model = *v;
+  if (auto v = pick(flags, "ai-max-tokens", env, "TARVEL_AI_MAX_TOKENS"))
+    config.ai.maxTokens = std::max(1, parseCount("ai-max-tokens", *v, 100000));
+  if (auto v = pick(flags, "ai-requests-per-minute", env, "TARVEL_AI_REQUESTS_PER_MINUTE"))
+    config.ai.requestsPerMinute = parseCount("ai-requests-per-minute", *v, 100000);
+  if (auto v = pick(flags, "ai-daily-tokens", env, "TARVEL_AI_DAILY_TOKENS"))
+    config.ai.dailyTokens = parseCount("ai-daily-tokens", *v, 1000000000);
 }
 
 std::string normaliseOrigin(std::string origin) {
@@ -171,6 +180,7 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
                                  {"allowed-origin", true},
                                  {"allow-dev-origin"},
                                  {"public-url"},
+                                 {"client-address-header"},
                                  {"connections-per-client"},
                                  {"password-hash"},
                                  {"sync-seconds"},
@@ -183,10 +193,15 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
                                  {"stream-silent-after"},
                                  {"new-mail-seconds"},
                                  {"large-mailbox"},
+                                 {"connect-any-address"},
                                  {"ai"},
                                  {"ai-provider-url"},
                                  {"ai-failure"},
-                                 {"ai-slow-ms"}});
+                                 {"ai-slow-ms"},
+                                 {"ai-model"},
+                                 {"ai-max-tokens"},
+                                 {"ai-requests-per-minute"},
+                                 {"ai-daily-tokens"}});
   Config config;
   if (auto port = pick(flags, "port", env, "TARVEL_PORT")) config.port = parsePort(*port);
   if (auto host = pick(flags, "host", env, nullptr)) config.host = *host;
@@ -218,6 +233,8 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
     if (config.publicUrl.rfind("http://", 0) != 0 && config.publicUrl.rfind("https://", 0) != 0)
       throw UsageError("--public-url must be an http or https address");
   }
+  if (auto header = pick(flags, "client-address-header", env, "TARVEL_CLIENT_ADDRESS_HEADER"))
+    config.clientAddressHeader = trim(*header);
   if (auto limit = pick(flags, "connections-per-client", env, nullptr)) {
     if (limit->empty() || limit->size() > 6 ||
         limit->find_first_not_of("0123456789") != std::string::npos || std::stoul(*limit) == 0)

@@ -44,8 +44,15 @@ struct Config {
   bool allowDevOrigin = false;               // the development server's origin joins the defaults
   // The address users reach the service at when a proxy fronts it; https makes cookies Secure.
   std::string publicUrl;
+  // A header the proxy sets to the client's address (its last entry counts), e.g.
+  // X-Forwarded-For; empty: the connection's own address, and no header is believed.
+  std::string clientAddressHeader;
   size_t workers = 0;                        // request workers; 0: chosen from the cores
   size_t connectionsPerClient = 512;         // open connections per client address, then 503
+  size_t partialHeadsPerClient = 32;        // connections of one address still sending a head
+  std::chrono::milliseconds headTimeout{10000};  // a head must be complete this soon
+  size_t minBodyBytesPerSecond = 8 * 1024;   // a body that falls behind this rate …
+  std::chrono::milliseconds bodyGrace{10000};  // … by more than this is given up
   std::chrono::milliseconds pingInterval{20000};  // change streams get a "ping" this often
   PasswordCost passwordCost = PasswordCost::Interactive;
   std::chrono::milliseconds syncDuration{20000};
@@ -61,6 +68,12 @@ struct Config {
   std::optional<std::chrono::milliseconds> streamSilentAfter;  // streams then send nothing more
   std::chrono::milliseconds newMailEvery{0};  // > 0: new mail arrives in every mailbox this often
   bool largeMailbox = false;               // sample mailboxes of several thousand threads
+  std::chrono::milliseconds searchDeadline{2000};  // a search is stopped after this
+  std::int64_t storageQuotaBytes = 1024LL * 1024 * 1024;  // stored mail and records per user
+  bool connectAnyAddress = false;          // any typed mailbox address counts as proven
+  // Where the service tells the person running it something (codes to prove an address); null:
+  // standard error.
+  std::function<void(const std::string&)> console;
 
   // The assistant's model requests: the stand-in by default, off, or an outside provider.
   ai::Settings ai;

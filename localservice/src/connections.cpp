@@ -99,7 +99,8 @@ void ConnectionStore::advance(Database& db, std::int64_t userId, std::int64_t no
 
 std::string ConnectionStore::connect(std::int64_t userId, const std::string& provider,
                                      const std::string& email,
-                                     const std::optional<std::string>& displayName, int months) {
+                                     const std::optional<std::string>& displayName, int months,
+                                     bool addressProven) {
   std::int64_t now = clock_.nowMs();
   return db_.write([&](Database& db) {
     std::optional<std::string> existing;
@@ -124,10 +125,10 @@ std::string ConnectionStore::connect(std::int64_t userId, const std::string& pro
           "UPDATE connections SET display_name = ?, has_calendar_scope = 1, months = ?, "
           "sync_started_ms = ?, sync_duration_ms = ?, sync_messages = ?, sync_failure = ?, "
           "reported_messages = 0, last_synced_at = NULL, initial_sync_completed_at = NULL, "
-          "initial_sync_messages_done = NULL, initial_sync_messages_total = NULL "
-          "WHERE id = ?",
+          "initial_sync_messages_done = NULL, initial_sync_messages_total = NULL, "
+          "address_proven = MAX(address_proven, ?) WHERE id = ?",
           displayName, months, now, settings_.durationMs, messages,
-          failureName(settings_.failure), id)
+          failureName(settings_.failure), addressProven, id)
         .run();
     advance(db, userId, now);
     return id;

@@ -84,9 +84,11 @@ class ConnectionStore {
       : db_(db), clock_(clock), settings_(settings), seeder_(std::move(seeder)) {}
 
   // Connects the sample mailbox and starts its first import. Connecting the same provider and
-  // address again reuses the connection and starts its import over with the new choice.
+  // address again reuses the connection and starts its import over with the new choice. Only
+  // mailboxes whose address the user proved to hold receive mail delivered here.
   std::string connect(std::int64_t userId, const std::string& provider, const std::string& email,
-                      const std::optional<std::string>& displayName, int months);
+                      const std::optional<std::string>& displayName, int months,
+                      bool addressProven = false);
   // The user's connections, oldest first.
   std::vector<MailboxConnection> list(std::int64_t userId);
   std::vector<ConnectionRef> ofProvider(std::int64_t userId, const std::string& provider);

@@ -13,6 +13,7 @@ namespace {
 [[noreturn]] void fail(sqlite3* db, int rc, std::string_view what) {
   std::string message = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
   if ((rc & 0xff) == SQLITE_CONSTRAINT) throw ConstraintError(message);
+  if ((rc & 0xff) == SQLITE_INTERRUPT) throw DeadlineExceeded(message);
   throw DatabaseError(message);
 }
 
@@ -92,7 +93,7 @@ std::optional<std::string> Statement::optionalText(int column) const {
   return text(column);
 }
 
-Database::Database(const std::filesystem::path& file) {
+Database::Database(const std::filesystem::path& file) : file_(file) {
   int rc = sqlite3_open_v2(file.c_str(), &db_,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
@@ -115,6 +116,34 @@ Database::Database(const std::filesystem::path& file) {
     db_ = nullptr;
     throw;
   }
+}
+
+Database::Database(const std::filesystem::path& file, ReadOnly,
+                   std::chrono::steady_clock::time_point deadline)
+    : file_(file), deadline_(deadline) {
+  int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = "cannot open " + file.string() + " to read: " +
+                          (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw DatabaseError(message);
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  // Asked every thousand virtual-machine steps; a non-zero answer interrupts the statement.
+  sqlite3_progress_handler(
+      db_, 1000,
+      [](void* at) {
+        return std::chrono::steady_clock::now() >
+                       *static_cast<std::chrono::steady_clock::time_point*>(at)
+                   ? 1
+                   : 0;
+      },
+      &deadline_);
+}
+
+std::unique_ptr<Database> Database::reader(std::chrono::steady_clock::time_point deadline) const {
+  return std::unique_ptr<Database>(new Database(file_, ReadOnly{}, deadline));
 }
 
 Database::~Database() { sqlite3_close(db_); }

@@ -2,6 +2,7 @@
 // migrations that bring a data file to the current schema.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <type_traits>
 
 struct sqlite3;
@@ -70,6 +72,12 @@ class ConstraintError : public DatabaseError {
   using DatabaseError::DatabaseError;
 };
 
+// Thrown by a statement of a reader (Database::reader) once its deadline has passed.
+class DeadlineExceeded : public DatabaseError {
+ public:
+  using DatabaseError::DatabaseError;
+};
+
 class Database {
  public:
   // Opens (creating when absent) the file, turns on WAL and foreign keys, and migrates it.
@@ -118,13 +126,23 @@ class Database {
   int schemaVersion();
   static int latestSchemaVersion();
 
+  // A read-only connection of its own to the same file, for one long read: it takes no lock the
+  // other requests need, and its statements stop with DeadlineExceeded once `deadline` passes.
+  std::unique_ptr<Database> reader(std::chrono::steady_clock::time_point deadline) const;
+
  private:
+  struct ReadOnly {};
+  Database(const std::filesystem::path& file, ReadOnly,
+           std::chrono::steady_clock::time_point deadline);
+
   // For fixed SQL written in this program only (transactions, pragmas, migrations).
   void execStatic(const char* sql);
   void migrate();
 
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
+  std::filesystem::path file_;
+  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
 };
 
 }  // namespace tarvel::ls

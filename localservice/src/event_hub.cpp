@@ -18,14 +18,43 @@ bool EventHub::silent(const Stream& stream) const {
 
 EventHub::~EventHub() { stop(); }
 
-void EventHub::attach(std::int64_t userId, std::shared_ptr<EventSink> sink) {
+void EventHub::attach(std::int64_t userId, std::string sessionHash,
+                      std::shared_ptr<EventSink> sink) {
   std::string hello = sseFrame("hello", {{"at", isoTime(clock_.nowMs())}});
   std::lock_guard lock(mutex_);
   if (stopped_ || !sink->send(hello)) {
     sink->end();
     return;
   }
-  streams_[userId].push_back({std::move(sink), std::chrono::steady_clock::now()});
+  streams_[userId].push_back(
+      {std::move(sink), std::chrono::steady_clock::now(), std::move(sessionHash)});
+}
+
+template <class Pred>
+void EventHub::endWhere(Pred matches) {
+  std::vector<std::shared_ptr<EventSink>> ended;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = streams_.begin(); it != streams_.end();) {
+      std::erase_if(it->second, [&](const Stream& s) {
+        if (!matches(it->first, s)) return false;
+        ended.push_back(s.sink);
+        return true;
+      });
+      it = it->second.empty() ? streams_.erase(it) : std::next(it);
+    }
+  }
+  for (auto& sink : ended) sink->end();
+}
+
+void EventHub::endSession(const std::string& sessionHash) {
+  endWhere([&](std::int64_t, const Stream& s) { return s.sessionHash == sessionHash; });
+}
+
+void EventHub::endUserStreams(std::int64_t userId, const std::string& keepSessionHash) {
+  endWhere([&](std::int64_t user, const Stream& s) {
+    return user == userId && (keepSessionHash.empty() || s.sessionHash != keepSessionHash);
+  });
 }
 
 size_t EventHub::publish(std::int64_t userId, std::string_view event, const nlohmann::json& data) {

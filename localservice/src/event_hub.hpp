@@ -46,8 +46,14 @@ class EventHub {
   EventHub(const EventHub&) = delete;
   EventHub& operator=(const EventHub&) = delete;
 
-  // Adds a stream of the user and greets it with "hello". Ended at once when the hub stopped.
-  void attach(std::int64_t userId, std::shared_ptr<EventSink> sink);
+  // Adds a stream of the user, opened with the session whose token hash is given, and greets it
+  // with "hello". Ended at once when the hub stopped.
+  void attach(std::int64_t userId, std::string sessionHash, std::shared_ptr<EventSink> sink);
+  // A stream lives no longer than its session: these end the streams of one session (signing
+  // out), or every stream of a user but those of one session (a new password; "" ends all, for
+  // a removed account).
+  void endSession(const std::string& sessionHash);
+  void endUserStreams(std::int64_t userId, const std::string& keepSessionHash = {});
   // Sends the event to every open stream of the user; returns how many received it.
   size_t publish(std::int64_t userId, std::string_view event, const nlohmann::json& data);
   size_t openStreams(std::int64_t userId);
@@ -59,7 +65,11 @@ class EventHub {
   struct Stream {
     std::shared_ptr<EventSink> sink;
     std::chrono::steady_clock::time_point opened;
+    std::string sessionHash;
   };
+  // Ends and removes the matching streams.
+  template <class Pred>
+  void endWhere(Pred matches);
   bool silent(const Stream& stream) const;
 
   const Clock& clock_;

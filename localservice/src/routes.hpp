@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "address_proofs.hpp"
 #include "ai_service.hpp"
 #include "api.hpp"
 #include "clock.hpp"
@@ -31,6 +32,9 @@ struct AppContext {
   mail::MailSwitches& mailSwitches;
   ReminderStore& reminders;
   ai::AiService& ai;
+  AddressProofs& addressProofs;
+  // What the service may store for one user (see storage_quota.hpp).
+  std::int64_t storageQuotaBytes;
 };
 
 inline constexpr const char* kSessionCookie = "tarvel_session";

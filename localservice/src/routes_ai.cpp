@@ -24,12 +24,14 @@ std::int64_t count(const std::string& text) {
 
 void addAiRoutes(Router& router, AppContext& app) {
   router.add({"POST", "/ai/messages", true, [&app](const ApiRequest& req) {
-                auto answer = app.ai.messages(req.body);
-                if (answer.status >= 400) {
+                auto answer = app.ai.messages(req.session->userId, req.body);
+                ApiResponse out{answer.status, answer.body, {}};
+                out.headers = answer.headers;
+                if (answer.status >= 400 && answer.headers.empty()) {
                   std::string code = answer.body.value("code", std::string());
                   throw ApiError(answer.status, answer.body.value("error", std::string()), code);
                 }
-                return ApiResponse{answer.status, answer.body, {}};
+                return out;
               }});
 
   router.add({"GET", "/ai/summary", true, [&app](const ApiRequest& req) {

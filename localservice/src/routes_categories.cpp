@@ -5,6 +5,7 @@
 #include "body_reader.hpp"
 #include "mail/label_rules.hpp"
 #include "routes.hpp"
+#include "storage_quota.hpp"
 
 namespace tarvel::ls {
 
@@ -53,8 +54,12 @@ void addCategoryAndReminderRoutes(Router& router, AppContext& app) {
   router.add({"POST", "/categories", true, [&app](const ApiRequest& req) {
                 std::string typed = BodyReader(req.body).text("path", "Vul een naam voor het label in.");
                 auto path = mail::normaliseLabel(typed);
-                if (!path || mail::isSystemLabel(typed)) {
+                if (!path) {
                   throw ApiError(400, "Een label heeft minstens één letter of cijfer nodig.",
+                                 "INVALID_INPUT", "path");
+                }
+                if (mail::isSystemLabel(*path)) {
+                  throw ApiError(400, "‘" + *path + "’ is een vaste markering en geen label.",
                                  "INVALID_INPUT", "path");
                 }
                 json errors = json::array();
@@ -73,6 +78,11 @@ void addCategoryAndReminderRoutes(Router& router, AppContext& app) {
 
   router.add({"PUT", "/reminders/:id", true, [&app](const ApiRequest& req) {
                 json reminder = readReminder(req.body, req.param("id"), app.clock.nowMs());
+                const auto size = static_cast<std::int64_t>(reminder.dump().size());
+                if (app.db.read([&](Database& db) { return storedBytes(db, req.session->userId); }) +
+                        size >
+                    app.storageQuotaBytes)
+                  throw quotaExceeded(app.storageQuotaBytes);
                 app.reminders.put(req.session->userId, reminder);
                 return ApiResponse{200, {{"reminder", reminder}}, {}};
               }});

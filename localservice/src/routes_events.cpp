@@ -9,6 +9,7 @@ void addEventRoutes(Router& router, AppContext&) {
               [](const ApiRequest& req) {
                 ApiResponse out;
                 out.eventStreamFor = req.session->userId;
+                out.eventStreamSession = req.session->tokenHash;
                 return out;
               },
               true});

@@ -130,10 +130,65 @@ std::string startPageBody(const std::string& provider, const User& user, int mon
   // The stand-in's account chooser: another address connects a second mailbox of this kind.
   html += "<label>Mailbox <input type=\"email\" name=\"email\" required value=\"" +
           escapeHtml(user.email) + "\"></label>";
+  html += "<p class=\"note\">Een ander adres dan dat van je account bevestig je met een code die "
+          "de lokale service in zijn venster toont.</p>";
   html += "<input type=\"hidden\" name=\"state\" value=\"" + escapeHtml(state) + "\">";
   html += "<button type=\"submit\">Doorgaan</button>";
   html += "<a href=\"" + escapeHtml(returnTo) + "\">Annuleren</a></form>";
   return html;
+}
+
+// The second step for an address that is not the account's own: the code from the console.
+std::string codePageBody(const std::string& provider, const std::string& address,
+                         const std::string& state, const std::string& returnTo,
+                         const std::string& problem) {
+  std::string html = "<h1>" + providerName(provider) + "-adres bevestigen</h1>";
+  if (!problem.empty()) html += "<p role=\"alert\">" + escapeHtml(problem) + "</p>";
+  html += "<p>Om " + escapeHtml(address) +
+          " te koppelen, vul je de code van zes cijfers in die de lokale service in zijn venster "
+          "(of log) heeft gezet.</p>";
+  html += "<form method=\"post\" action=\"start\">";
+  html += "<input type=\"hidden\" name=\"email\" value=\"" + escapeHtml(address) + "\">";
+  html += "<label>Code <input name=\"code\" inputmode=\"numeric\" autocomplete=\"one-time-code\" "
+          "maxlength=\"6\" required></label>";
+  html += "<input type=\"hidden\" name=\"state\" value=\"" + escapeHtml(state) + "\">";
+  html += "<button type=\"submit\">Bevestigen</button>";
+  html += "<a href=\"" + escapeHtml(returnTo) + "\">Annuleren</a></form>";
+  return html;
+}
+
+// An address that is not the account's own connects only once its code was given: the first
+// post shows a code on the console and asks for it; each answer gets a fresh single-use state.
+std::optional<ApiResponse> proveAddress(AppContext& app, const std::string& provider,
+                                        const OAuthGrant& grant, const User& user,
+                                        const std::string& address,
+                                        const std::optional<std::string>& code) {
+  if (app.addressProofs.holds(user, address)) return std::nullopt;
+  std::string problem;
+  int status = 200;
+  if (!code || trim(*code).empty()) {
+    app.addressProofs.issue(user, address);
+  } else {
+    switch (app.addressProofs.check(user, address, trim(*code))) {
+      case AddressProofs::Check::Proven:
+        return std::nullopt;
+      case AddressProofs::Check::Wrong:
+        status = 400;
+        problem = "Deze code klopt niet. Kijk in het venster van de lokale service.";
+        break;
+      case AddressProofs::Check::NoCode:
+        // A new code, so the page goes on working.
+        app.addressProofs.issue(user, address);
+        status = 400;
+        problem = "Deze code is verlopen of te vaak fout ingevuld. Er staat een nieuwe code in het "
+                  "venster van de lokale service.";
+        break;
+    }
+  }
+  std::string state = app.grants.issueState(grant);
+  return page(status, providerName(provider) + "-adres bevestigen",
+              codePageBody(provider, address, state, *grant.returnTo, problem),
+              originOf(*grant.returnTo).value_or(""));
 }
 
 }  // namespace
@@ -210,20 +265,27 @@ void addOAuthRoutes(Router& router, AppContext& app) {
                 std::string provider = providerParam(req);
                 BodyReader body(req.body);
                 // Checked before the state is spent, so a typo can be mended on the same page.
-                auto mailbox = body.optionalText("email", "Het mailboxadres moet tekst zijn.");
-                if (mailbox && !mailbox->empty() && !looksLikeEmail(*mailbox))
-                  throw ApiError(400, "Vul een geldig mailboxadres in, zoals naam@voorbeeld.nl.",
-                                 "INVALID_EMAIL");
+                auto typed = body.optionalText("email", "Het mailboxadres moet tekst zijn.");
+                std::optional<std::string> mailbox;
+                if (typed && !trim(*typed).empty()) {
+                  mailbox = normalisedAddress(*typed);
+                  if (!mailbox || !looksLikeEmail(*mailbox))
+                    throw ApiError(400, "Vul een geldig mailboxadres in, zoals naam@voorbeeld.nl.",
+                                   "INVALID_EMAIL");
+                }
+                auto code = body.optionalText("code", "De code moet tekst zijn.");
                 auto token = body.optionalText("state", "Er ontbreekt een koppelcode.");
                 auto grant = token ? app.grants.redeemState(*token, provider) : std::nullopt;
                 if (!grant || !grant->returnTo) throw startExpired();
                 auto user = app.users.findById(grant->userId);
                 if (!user) throw errors::notSignedIn();
-                std::string id =
-                    app.connections.connect(user->id, provider,
-                                            mailbox && !mailbox->empty() ? *mailbox : user->email,
-                                            user->displayName,
-                                            grant->months.value_or(kDefaultMonths));
+                const std::string address = mailbox.value_or(user->email);
+                if (auto ask = proveAddress(app, provider, *grant, *user, address, code))
+                  return *ask;
+                std::string id = app.connections.connect(user->id, provider, address,
+                                                         user->displayName,
+                                                         grant->months.value_or(kDefaultMonths),
+                                                         true);
                 ApiResponse out;
                 out.status = 303;
                 out.location = withConnectedParams(*grant->returnTo, provider, id);

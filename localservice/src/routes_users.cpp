@@ -196,8 +196,11 @@ void addUserRoutes(Router& router, AppContext& app) {
               }});
 
   // Signing out always succeeds and ends every session the caller presented.
-  router.add({"POST", "/users/logout", false, [&users](const ApiRequest& req) {
-                for (const auto& token : req.presentedTokens) users.endSession(token);
+  router.add({"POST", "/users/logout", false, [&users, &app](const ApiRequest& req) {
+                for (const auto& token : req.presentedTokens) {
+                  users.endSession(token);
+                  app.events.endSession(tokenHash(token));
+                }
                 return ApiResponse{200, {{"ok", true}}, {expiredSessionCookie()}};
               }});
 
@@ -209,7 +212,7 @@ void addUserRoutes(Router& router, AppContext& app) {
 
   // Whoever holds only a session token cannot lock the owner out: changing a password needs the
   // current one, and ends the user's other sessions.
-  router.add({"POST", "/users/set-password", true, [&users, throttle](const ApiRequest& req) {
+  router.add({"POST", "/users/set-password", true, [&users, &app, throttle](const ApiRequest& req) {
                 auto user = users.findById(req.session->userId);
                 if (!user) throw errors::notSignedIn();
                 std::string password = newPasswordFrom(req.body);
@@ -231,6 +234,7 @@ void addUserRoutes(Router& router, AppContext& app) {
                 } catch (const PasswordHashBusy&) {
                   return hashBusy();
                 }
+                app.events.endUserStreams(user->id, req.session->tokenHash);
                 return ApiResponse{200, {{"ok", true}}, {}};
               }});
 }

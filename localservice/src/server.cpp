@@ -30,6 +30,7 @@
 #include "static_files.hpp"
 #include "transport.hpp"
 #include "users.hpp"
+#include "validation.hpp"
 
 namespace tarvel::ls {
 
@@ -138,6 +139,10 @@ TransportLimits transportLimits(const Config& config) {
   limits.workers = config.workers ? config.workers
                                   : std::max<size_t>(8, 2 * std::thread::hardware_concurrency());
   limits.connectionsPerClient = config.connectionsPerClient;
+  limits.partialHeadsPerClient = config.partialHeadsPerClient;
+  limits.headTimeout = config.headTimeout;
+  limits.minBodyBytesPerSecond = config.minBodyBytesPerSecond;
+  limits.bodyGrace = config.bodyGrace;
   return limits;
 }
 
@@ -164,6 +169,7 @@ struct Service::Impl {
   mail::MailSwitches mailSwitches;
   ReminderStore reminders;
   ai::AiService ai;
+  AddressProofs addressProofs;
   AppContext app;
   mail::NewMailTimer newMail;
   Router router;
@@ -188,16 +194,24 @@ struct Service::Impl {
         mail(*db, *clock),
         mailSwitches(config),
         reminders(*db),
-        ai(config.ai),
-        app{*db,    *clock, *users,       *connections, *grants, allowedOrigins,
-            events, mail,   mailSwitches, reminders,    ai},
+        ai(config.ai, *clock),
+        addressProofs(*db, *clock, consoleOf(config), config.connectAnyAddress),
+        app{*db,    *clock, *users,       *connections, *grants,      allowedOrigins,
+            events, mail,   mailSwitches, reminders,    ai,           addressProofs,
+            config.storageQuotaBytes},
         newMail(mail, events, *clock, config.newMailEvery),
         site(config.webRoot),
         downloads(config.downloadsDir),
         server(transportLimits(config)),
         secureCookies(config.publicUrl.rfind("https://", 0) == 0) {
+    mail.setSearchDeadline(config.searchDeadline);
     addAllRoutes(router, app);
     configureServer();
+  }
+
+  static std::function<void(const std::string&)> consoleOf(const Config& config) {
+    if (config.console) return config.console;
+    return [](const std::string& line) { std::cerr << line << std::endl; };
   }
 
   // A newly connected mailbox gets the sample mailbox, generated for the moment of connecting.
@@ -284,11 +298,6 @@ struct Service::Impl {
                   {{"error", "De lokale service heeft te veel open verbindingen van dit adres. "
                              "Probeer het zo opnieuw."},
                    {"code", "TOO_MANY_CONNECTIONS"}});
-    } else if (req.has_header("Transfer-Encoding")) {
-      // A chunked body has no length to check in advance; the interface never sends one.
-      refuseEarly(res, 411,
-                  {{"error", "Stuur het verzoek met een Content-Length."},
-                   {"code", "LENGTH_REQUIRED"}});
     } else if (std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) >
                (req.path == kSendPath ? kMaxSendBodyBytes : kMaxJsonBodyBytes)) {
       refuseEarly(res, 413, {{"error", "Het verzoek is te groot."}, {"code", "TOO_LARGE"}});
@@ -354,7 +363,7 @@ struct Service::Impl {
       for (const auto& [name, value] : out.headers) res.set_header(name, value);
       if (!out.location.empty()) res.set_header("Location", out.location);
       if (out.eventStreamFor) {
-        startEventStream(req, res, *out.eventStreamFor);
+        startEventStream(req, res, *out.eventStreamFor, out.eventStreamSession);
       } else if (out.file) {
         res.status = out.status;
         res.set_content(*out.file, out.fileType);
@@ -377,15 +386,16 @@ struct Service::Impl {
   }
 
   // The stream leaves the request workers once its headers are out; the hub writes the events.
-  void startEventStream(const httplib::Request& req, httplib::Response& res, std::int64_t userId) {
+  void startEventStream(const httplib::Request& req, httplib::Response& res, std::int64_t userId,
+                        const std::string& sessionHash) {
     res.status = 200;
     res.set_header("X-Accel-Buffering", "no");
     if (req.method == "HEAD") {
       res.set_content("", "text/event-stream");
       return;
     }
-    Transport::becomeStream([this, userId](std::shared_ptr<EventSink> sink) {
-      events.attach(userId, std::move(sink));
+    Transport::becomeStream([this, userId, sessionHash](std::shared_ptr<EventSink> sink) {
+      events.attach(userId, sessionHash, std::move(sink));
     });
     res.set_chunked_content_provider("text/event-stream",
                                      [](size_t, httplib::DataSink&) { return false; });
@@ -398,6 +408,17 @@ struct Service::Impl {
     return out;
   }
 
+  // Behind a proxy every request comes from the proxy; its header names the client, and is
+  // believed only when the operator says which header the proxy sets.
+  std::string clientAddress(const httplib::Request& req) const {
+    if (config.clientAddressHeader.empty()) return req.remote_addr;
+    std::string value = req.get_header_value(config.clientAddressHeader.c_str());
+    std::string last = trim(value.substr(value.rfind(',') == std::string::npos ? 0 : value.rfind(',') + 1));
+    bool plausible = !last.empty() && last.size() <= 64 &&
+                     last.find_first_not_of("0123456789abcdefABCDEF:.") == std::string::npos;
+    return plausible ? last : req.remote_addr;
+  }
+
   ApiResponse dispatch(const httplib::Request& req) {
     ApiRequest api;
     api.method = req.method;
@@ -408,7 +429,7 @@ struct Service::Impl {
     for (const auto& [key, value] : req.params) api.query.emplace(key, value);
 
     for (const auto& [name, value] : req.headers) api.headers.emplace(lower(name), value);
-    api.clientAddress = req.remote_addr;
+    api.clientAddress = clientAddress(req);
 
     if (changesState(req.method)) {
       // Another site's page may send requests here (a form, a fetch without credentials): none

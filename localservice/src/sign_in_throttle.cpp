@@ -41,8 +41,11 @@ std::optional<SignInThrottle::Attempt> SignInThrottle::begin(const std::string& 
                                                              Refusal* refusal) {
   std::lock_guard lock(mutex_);
   std::int64_t now = clock_.nowMs();
-  std::int64_t wait = std::max(waitFor(accounts_, accountKey, kPerAccount, now),
-                               waitFor(clients_, clientAddress, kPerClient, now));
+  std::int64_t wait = waitFor(clients_, clientAddress, kPerClient, now);
+  auto client = clients_.find(clientAddress);
+  const bool clean = client == clients_.end() ||
+                     (client->second.failures == 0 && client->second.inFlight == 0);
+  if (!clean) wait = std::max(wait, waitFor(accounts_, accountKey, kPerAccount, now));
   if (wait > 0) {
     if (refusal) refusal->retryAfterMs = wait;
     return std::nullopt;

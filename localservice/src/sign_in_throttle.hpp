@@ -1,6 +1,8 @@
 // Slows password guessing down: per account and per client address, a few failed attempts are
 // free, then each further failure locks that key for twice as long as the one before. Beyond the
-// free attempts only one attempt per key runs at a time, so parallel guesses gain nothing.
+// free attempts only one attempt per key runs at a time, so parallel guesses gain nothing. An
+// account's lock holds back only clients that have failed before: a guesser elsewhere cannot lock
+// the owner out.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +58,8 @@ class SignInThrottle {
     std::int64_t retryAfterMs;
   };
 
-  // An attempt when both keys may try now; otherwise how long to wait.
+  // An attempt when both keys may try now (the account's lock does not count for a client with no
+  // failures and no attempt running); otherwise how long to wait.
   std::optional<Attempt> begin(const std::string& accountKey, const std::string& clientAddress,
                                Refusal* refusal);
 

@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+#include "request_head.hpp"
+
 namespace tarvel::ls {
 
 namespace {
@@ -30,6 +32,44 @@ constexpr size_t kDrainBytes = 4 * 1024 * 1024;
 constexpr std::uint64_t kWakeId = 0;
 constexpr std::uint32_t kReadEvents = EPOLLIN | EPOLLRDHUP;
 
+// A refusal sent from the transport itself, before (or instead of) the HTTP library.
+std::string rawAnswer(int status, std::string_view reason, std::string_view code,
+                      std::string_view message, std::string_view extraHeaders = {}) {
+  std::string body = "{\"error\":\"" + std::string(message) + "\",\"code\":\"" + std::string(code) + "\"}";
+  return "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) +
+         "\r\nContent-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\n" +
+         std::string(extraHeaders) + "Content-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+
+const std::string& malformedAnswer() {
+  static const std::string answer =
+      rawAnswer(400, "Bad Request", "BAD_REQUEST", "Ongeldig verzoek");
+  return answer;
+}
+
+const std::string& headTooLargeAnswer() {
+  static const std::string answer =
+      rawAnswer(431, "Request Header Fields Too Large", "HEADERS_TOO_LARGE",
+                "De kopregels van het verzoek zijn te groot.");
+  return answer;
+}
+
+const std::string& headTimeoutAnswer() {
+  static const std::string answer = rawAnswer(408, "Request Timeout", "REQUEST_TIMEOUT",
+                                              "Het verzoek kwam te langzaam binnen.");
+  return answer;
+}
+
+const std::string& tooManyPartialAnswer() {
+  static const std::string answer =
+      rawAnswer(503, "Service Unavailable", "TOO_MANY_CONNECTIONS",
+                "De lokale service heeft te veel open verbindingen van dit adres. "
+                "Probeer het zo opnieuw.",
+                "Retry-After: 2\r\n");
+  return answer;
+}
+
 std::string chunk(std::string_view text) {
   char size[20];
   std::snprintf(size, sizeof size, "%zx\r\n", text.size());
@@ -45,7 +85,8 @@ class Connection final : public httplib::Stream,
                          public EventSink,
                          public std::enable_shared_from_this<Connection> {
  public:
-  enum class State { Idle, Busy, Streaming, Draining };
+  // Idle: nothing of a next request yet; Reading: part of a head has arrived.
+  enum class State { Idle, Reading, Busy, Streaming, Draining };
 
   Connection(Transport& transport, int fd, std::uint64_t id, std::string ip, int port)
       : transport_(transport), fd_(fd), id_(id), ip_(std::move(ip)), port_(port) {}
@@ -56,14 +97,17 @@ class Connection final : public httplib::Stream,
   }
   bool is_writable() const override { return !failed_; }
 
+  // Never past the current request's head and declared body: what follows is the next request's.
   ssize_t read(char* ptr, size_t size) override {
+    if (budget_ == 0) return -1;
     if (inPos_ == in_.size()) {
       // The client may wait for what was written so far (100-continue) before sending more.
       if (!flush() || !fill()) return -1;
     }
-    size_t n = std::min(size, in_.size() - inPos_);
+    size_t n = std::min({size, in_.size() - inPos_, budget_});
     std::memcpy(ptr, in_.data() + inPos_, n);
     inPos_ += n;
+    budget_ -= n;
     return static_cast<ssize_t>(n);
   }
 
@@ -123,7 +167,45 @@ class Connection final : public httplib::Stream,
     return !failed_;
   }
 
-  bool hasBufferedInput() const { return inPos_ < in_.size(); }
+  std::string_view buffered() const {
+    return std::string_view(in_).substr(inPos_);
+  }
+
+  // Reads what the socket holds, up to a little more than the largest head; false when the
+  // client has gone (what arrived before may still be served).
+  bool readHead() {
+    in_.erase(0, inPos_);
+    inPos_ = 0;
+    char buf[kReadChunk];
+    while (in_.size() <= kMaxHeadBytes) {
+      ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+      if (n > 0) {
+        in_.append(buf, static_cast<size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        return n < 0 && errno == EAGAIN;
+      }
+    }
+    return true;
+  }
+
+  // The head in the buffer is whole and sound: the HTTP library may read it and its body.
+  void beginRequest(const HeadVerdict& head) {
+    in_.erase(0, inPos_);
+    inPos_ = 0;
+    size_t headBytes = head.headBytes;
+    if (head.lengthMissing) {
+      // Without a length there is no body; the library would otherwise read to the end of the
+      // stream.
+      static constexpr std::string_view kNoBody = "Content-Length: 0\r\n";
+      in_.insert(headBytes - 2, kNoBody);
+      headBytes += kNoBody.size();
+    }
+    budget_ = headBytes + static_cast<size_t>(head.bodyBytes);
+    bodyStart_ = SteadyClock::now();
+    bodyReceived_ = 0;
+  }
 
   // Called by the reactor when the socket has room again.
   void onWritable() {
@@ -158,6 +240,8 @@ class Connection final : public httplib::Stream,
   // Guarded by the transport's mutex.
   State state_ = State::Idle;
   SteadyClock::time_point lastActive_ = SteadyClock::now();
+  SteadyClock::time_point headStarted_;
+  bool countedPartial_ = false;
   size_t drained_ = 0;
 
   // Owned by the worker running a request.
@@ -173,8 +257,12 @@ class Connection final : public httplib::Stream,
 
  private:
   bool waitFor(short events) const {
+    return waitFor(events, transport_.limits_.readTimeout);
+  }
+
+  bool waitFor(short events, std::chrono::milliseconds wait) const {
     pollfd p{fd_, events, 0};
-    int timeout = static_cast<int>(transport_.limits_.readTimeout.count());
+    int timeout = static_cast<int>(std::max<std::int64_t>(0, wait.count()));
     for (;;) {
       int rc = ::poll(&p, 1, timeout);
       if (rc < 0 && errno == EINTR) continue;
@@ -189,12 +277,26 @@ class Connection final : public httplib::Stream,
       ssize_t n = ::recv(fd_, in_.data(), in_.size(), MSG_DONTWAIT);
       if (n > 0) {
         in_.resize(static_cast<size_t>(n));
+        bodyReceived_ += static_cast<size_t>(n);
         return true;
       }
-      if (n < 0 && (errno == EAGAIN || errno == EINTR) && waitFor(POLLIN)) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EINTR) && waitFor(POLLIN, bodyWait())) continue;
       in_.clear();
       return false;
     }
+  }
+
+  // How long the body may still pause: a read waits at most the read time-out, and never past the
+  // moment the body falls behind the minimum rate.
+  std::chrono::milliseconds bodyWait() const {
+    const auto& limits = transport_.limits_;
+    auto earned = std::chrono::milliseconds(
+        limits.minBodyBytesPerSecond == 0
+            ? limits.readTimeout.count()
+            : static_cast<std::int64_t>(bodyReceived_ * 1000 / limits.minBodyBytesPerSecond));
+    auto behindAt = bodyStart_ + limits.bodyGrace + earned;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(behindAt - SteadyClock::now());
+    return std::min(left, limits.readTimeout);
   }
 
   // With streamMutex_ held.
@@ -230,6 +332,9 @@ class Connection final : public httplib::Stream,
 
   std::string in_;
   size_t inPos_ = 0;
+  size_t budget_ = 0;  // bytes of the current request not yet read
+  SteadyClock::time_point bodyStart_;
+  size_t bodyReceived_ = 0;
   std::string out_;
   bool failed_ = false;
   std::string pending_;
@@ -361,10 +466,11 @@ void Transport::reactorLoop() {
       auto conn = it->second;
       switch (conn->state_) {
         case Connection::State::Idle:
-          conn->state_ = Connection::State::Busy;
-          ready_.push_back(conn);
-          workAvailable_.notify_one();
+        case Connection::State::Reading: {
+          bool open = conn->readHead();
+          examineLocked(conn, !open);
           break;
+        }
         case Connection::State::Busy:
           break;
         case Connection::State::Streaming:
@@ -393,14 +499,19 @@ void Transport::reactorLoop() {
 
 void Transport::sweepIdle(SteadyClock::time_point now) {
   std::vector<std::shared_ptr<Connection>> expired;
+  std::vector<std::shared_ptr<Connection>> late;
   for (const auto& [id, conn] : connections_) {
     bool idle = conn->state_ == Connection::State::Idle &&
                 now - conn->lastActive_ >= limits_.idleTimeout;
     bool drained = conn->state_ == Connection::State::Draining &&
                    now - conn->lastActive_ >= kDrainTime;
     if (idle || drained) expired.push_back(conn);
+    if (conn->state_ == Connection::State::Reading &&
+        now - conn->headStarted_ >= limits_.headTimeout)
+      late.push_back(conn);
   }
   for (const auto& conn : expired) closeLocked(conn);
+  for (const auto& conn : late) refuseLocked(conn, headTimeoutAnswer());
 }
 
 void Transport::workerLoop() {
@@ -418,45 +529,41 @@ void Transport::workerLoop() {
 }
 
 void Transport::serve(const std::shared_ptr<Connection>& conn) {
-  bool keep = true;
-  do {
-    bool lastOne = ++conn->requests_ >= limits_.requestsPerConnection || conn->refused_;
+  bool lastOne = ++conn->requests_ >= limits_.requestsPerConnection || conn->refused_;
+  {
+    std::lock_guard lock(mutex_);
+    lastOne = lastOne || stopping_;
+  }
+  bool clientClosed = false;
+  t_current = conn.get();
+  bool ok = process_request(*conn, lastOne, clientClosed, nullptr);
+  t_current = nullptr;
+  if (conn->attach_) {
+    if (!conn->flush()) {
+      afterRequest(conn, false);
+      return;
+    }
     {
       std::lock_guard lock(mutex_);
-      lastOne = lastOne || stopping_;
-    }
-    bool clientClosed = false;
-    t_current = conn.get();
-    bool ok = process_request(*conn, lastOne, clientClosed, nullptr);
-    t_current = nullptr;
-    if (conn->attach_) {
-      if (!conn->flush()) {
-        keep = false;
-        break;
-      }
-      {
-        std::lock_guard lock(mutex_);
-        conn->state_ = Connection::State::Streaming;
-        auto ev = eventFor(conn->id_, kReadEvents);
-        epoll_ctl(epoll_, EPOLL_CTL_MOD, conn->fd_, &ev);
-      }
-      auto attach = std::move(conn->attach_);
-      attach(conn);
-      return;
-    }
-    bool flushed = conn->flush();
-    if (conn->closeAfter_ && flushed) {
-      std::lock_guard lock(mutex_);
-      ::shutdown(conn->fd_, SHUT_WR);
-      conn->state_ = Connection::State::Draining;
-      conn->lastActive_ = SteadyClock::now();
+      conn->state_ = Connection::State::Streaming;
       auto ev = eventFor(conn->id_, kReadEvents);
       epoll_ctl(epoll_, EPOLL_CTL_MOD, conn->fd_, &ev);
-      return;
     }
-    keep = ok && flushed && !clientClosed && !lastOne;
-  } while (keep && conn->hasBufferedInput());
-  afterRequest(conn, keep);
+    auto attach = std::move(conn->attach_);
+    attach(conn);
+    return;
+  }
+  bool flushed = conn->flush();
+  if (conn->closeAfter_ && flushed) {
+    std::lock_guard lock(mutex_);
+    ::shutdown(conn->fd_, SHUT_WR);
+    conn->state_ = Connection::State::Draining;
+    conn->lastActive_ = SteadyClock::now();
+    auto ev = eventFor(conn->id_, kReadEvents);
+    epoll_ctl(epoll_, EPOLL_CTL_MOD, conn->fd_, &ev);
+    return;
+  }
+  afterRequest(conn, ok && flushed && !clientClosed && !lastOne);
 }
 
 void Transport::afterRequest(const std::shared_ptr<Connection>& conn, bool keep) {
@@ -467,14 +574,74 @@ void Transport::afterRequest(const std::shared_ptr<Connection>& conn, bool keep)
   }
   conn->state_ = Connection::State::Idle;
   conn->lastActive_ = SteadyClock::now();
+  // A pipelined next request may already be buffered; it gets the same checks as any other.
+  examineLocked(conn, false);
+}
+
+void Transport::examineLocked(const std::shared_ptr<Connection>& conn, bool peerGone) {
+  const HeadVerdict head = inspectHead(conn->buffered());
+  switch (head.kind) {
+    case HeadVerdict::Kind::Complete:
+      countPartialLocked(*conn, false);
+      conn->beginRequest(head);
+      conn->state_ = Connection::State::Busy;
+      ready_.push_back(conn);
+      workAvailable_.notify_one();
+      return;
+    case HeadVerdict::Kind::TooLarge:
+      refuseLocked(conn, headTooLargeAnswer());
+      return;
+    case HeadVerdict::Kind::Malformed:
+      refuseLocked(conn, malformedAnswer());
+      return;
+    case HeadVerdict::Kind::Incomplete:
+      break;
+  }
+  if (peerGone) {
+    closeLocked(conn);
+    return;
+  }
+  if (!conn->buffered().empty() && conn->state_ != Connection::State::Reading) {
+    conn->state_ = Connection::State::Reading;
+    conn->headStarted_ = SteadyClock::now();
+    countPartialLocked(*conn, true);
+    if (partialPerClient_[conn->ip_] > limits_.partialHeadsPerClient) {
+      refuseLocked(conn, tooManyPartialAnswer());
+      return;
+    }
+  }
   auto ev = eventFor(conn->id_, kReadEvents | EPOLLONESHOT);
   if (epoll_ctl(epoll_, EPOLL_CTL_MOD, conn->fd_, &ev) != 0) closeLocked(conn);
+}
+
+void Transport::refuseLocked(const std::shared_ptr<Connection>& conn, const std::string& answer) {
+  countPartialLocked(*conn, false);
+  // Small enough for the socket's buffer; what does not fit is not waited for.
+  [[maybe_unused]] auto sent =
+      ::send(conn->fd_, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  ::shutdown(conn->fd_, SHUT_WR);
+  conn->state_ = Connection::State::Draining;
+  conn->lastActive_ = SteadyClock::now();
+  auto ev = eventFor(conn->id_, kReadEvents);
+  if (epoll_ctl(epoll_, EPOLL_CTL_MOD, conn->fd_, &ev) != 0) closeLocked(conn);
+}
+
+void Transport::countPartialLocked(Connection& conn, bool partial) {
+  if (conn.countedPartial_ == partial) return;
+  conn.countedPartial_ = partial;
+  size_t& count = partialPerClient_[conn.ip_];
+  if (partial) {
+    ++count;
+  } else if (--count == 0) {
+    partialPerClient_.erase(conn.ip_);
+  }
 }
 
 void Transport::closeLocked(const std::shared_ptr<Connection>& conn) {
   if (connections_.erase(conn->id_) == 0) return;
   if (auto it = perClient_.find(conn->ip_); it != perClient_.end() && --it->second == 0)
     perClient_.erase(it);
+  countPartialLocked(*conn, false);
   std::lock_guard streamLock(conn->streamMutex_);
   conn->closed_ = true;
   conn->ended_ = true;

@@ -1,8 +1,10 @@
 // How connections are served. The HTTP library parses and answers requests; this class decides
-// which thread does that and when. Idle keep-alive connections wait in one epoll set instead of
-// each holding a worker, so a worker only ever runs a request that has arrived; change streams
-// leave the workers once their headers are out and are written without waiting; each client
-// address may hold a limited number of connections, beyond which it is answered 503.
+// which thread does that and when. Connections wait in one epoll set while idle and while their
+// request's head arrives, which the reactor reads and checks itself, so a worker only ever runs a
+// request whose head is complete and sound (a slow or hostile client holds no worker); a body
+// must keep arriving at a minimum rate; change streams leave the workers once their headers are
+// out and are written without waiting; each client address may hold a limited number of
+// connections and of unfinished heads, beyond which it is answered 503.
 #pragma once
 
 #include <httplib.h>
@@ -29,6 +31,11 @@ struct TransportLimits {
   std::chrono::milliseconds idleTimeout{5000};  // an idle keep-alive connection is closed after
   std::chrono::milliseconds readTimeout{5000};  // one read or write of a request may wait this long
   size_t requestsPerConnection = 1000;
+  std::chrono::milliseconds headTimeout{10000};  // from a head's first byte to its blank line
+  // A body may lag behind this rate by the grace time before the request is given up.
+  size_t minBodyBytesPerSecond = 8 * 1024;
+  std::chrono::milliseconds bodyGrace{10000};
+  size_t partialHeadsPerClient = 32;  // connections of one address with an unfinished head
 };
 
 class Connection;
@@ -63,6 +70,10 @@ class Transport : public httplib::Server {
   void workerLoop();
   void serve(const std::shared_ptr<Connection>& conn);
   void afterRequest(const std::shared_ptr<Connection>& conn, bool keep);
+  // Reads what arrived of a head and decides: wait for more, hand it to a worker, or refuse it.
+  void examineLocked(const std::shared_ptr<Connection>& conn, bool peerGone);
+  void refuseLocked(const std::shared_ptr<Connection>& conn, const std::string& answer);
+  void countPartialLocked(Connection& conn, bool partial);
   void sweepIdle(std::chrono::steady_clock::time_point now);
   void closeLocked(const std::shared_ptr<Connection>& conn);
   void wantWrite(Connection& conn, bool on);
@@ -76,6 +87,7 @@ class Transport : public httplib::Server {
   std::uint64_t nextId_ = 1;
   std::map<std::uint64_t, std::shared_ptr<Connection>> connections_;
   std::map<std::string, size_t> perClient_;
+  std::map<std::string, size_t> partialPerClient_;
   std::deque<std::shared_ptr<Connection>> ready_;
   std::thread reactor_;
   std::vector<std::thread> workers_;

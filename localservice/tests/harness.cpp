@@ -1,5 +1,7 @@
 #include "harness.hpp"
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <brotli/decode.h>
 #include <brotli/encode.h>
@@ -310,6 +312,37 @@ std::string TestService::registerUser(const std::string& email, const std::strin
 }  // namespace tarvel::ls::test
 
 namespace tarvel::ls::test {
+
+namespace {
+
+long statusKb(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+
+// Restarts the peak-memory count of this process.
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+}  // namespace
+
+void runHostileRows(const std::vector<HostileRow>& rows, long memoryBudgetKb) {
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestService svc(row.adjust);
+    resetPeakMemory();
+    long before = statusKb("VmRSS");
+    row.attack(svc);
+    long peak = statusKb("VmHWM");
+    EXPECT_LT(peak - before, memoryBudgetKb) << "peak " << peak << " kB, before " << before;
+
+    std::string token = svc.registerUser("after@example.nl");
+    EXPECT_EQ(svc.get("/api/users/me", bearer(token)).status, 200);
+  }
+}
 
 std::string formState(const std::string& html) {
   std::smatch match;

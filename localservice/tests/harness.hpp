@@ -128,6 +128,16 @@ class TestService {
 
 inline Headers bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
 
+// A hostile-request table: each row attacks a fresh service (its Config adjusted first) and
+// checks its own answers; afterwards the service must still sign up and recognise a new account,
+// and the process's peak memory during the row must stay within the budget.
+struct HostileRow {
+  std::string name;
+  std::function<void(TestService&)> attack;
+  std::function<void(Config&)> adjust;
+};
+void runHostileRows(const std::vector<HostileRow>& rows, long memoryBudgetKb);
+
 // "GET /api/mail/events…" as an EventSource sends it, with the extra header lines given.
 std::string streamRequest(const std::string& query, const std::string& headerLines = {});
 

@@ -17,18 +17,6 @@ namespace {
 // Two interactive hashes at 64 MiB each, with room for the rest of the process.
 constexpr long kMemoryBudgetKb = 200 * 1024;
 
-long statusKb(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  }
-  return -1;
-}
-
-// Restarts the peak-memory count of this process.
-void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 long countRows(TestService& svc, const std::string& sql) {
   sqlite3* db = nullptr;
   EXPECT_EQ(sqlite3_open((svc.dataDir() / "tarvel.sqlite3").c_str(), &db), SQLITE_OK);
@@ -52,14 +40,8 @@ std::map<int, int> wrongSignIns(TestService& svc, int count,
   return statuses;
 }
 
-struct Row {
-  std::string name;
-  std::function<void(TestService&)> attack;  // checks its own answers
-  std::function<void(Config&)> adjust;
-};
-
-const std::vector<Row>& rows() {
-  static const std::vector<Row> table = {
+const std::vector<HostileRow>& rows() {
+  static const std::vector<HostileRow> table = {
       {"many wrong passwords for one account are slowed down",
        [](TestService& svc) {
          svc.registerUser("ann@example.nl", "geheim-123");
@@ -88,6 +70,33 @@ const std::vector<Row>& rows() {
          EXPECT_EQ(login(svc, "bob@example.nl", "geheim-123").status, 429);
          svc.clock().advance(1000);
          EXPECT_EQ(login(svc, "bob@example.nl", "geheim-123").status, 200);
+       }},
+      {"a guesser elsewhere cannot lock the owner out",
+       [](TestService& svc) {
+         svc.registerUser("ann@example.nl", "geheim-123");
+         auto from = [&](const std::string& address, const std::string& password) {
+           return svc.post("/api/users/login", {{"email", "ann@example.nl"}, {"password", password}},
+                           {{"X-Forwarded-For", "203.0.113.9, " + address}});
+         };
+         std::map<int, int> statuses;
+         for (int i = 0; i < 10; ++i) ++statuses[from("10.0.0.66", "niet-het-wachtwoord").status];
+         EXPECT_EQ(statuses, (std::map<int, int>{{401, 6}, {429, 4}}));
+         EXPECT_EQ(from("10.0.0.66", "geheim-123").status, 429);
+         // Ann's own address never failed: the account's lock does not hold her back.
+         EXPECT_EQ(from("10.0.0.7", "geheim-123").status, 200);
+       },
+       [](Config& config) { config.clientAddressHeader = "X-Forwarded-For"; }},
+      {"a client address header counts only when the operator names it",
+       [](TestService& svc) {
+         std::map<int, int> statuses;
+         for (int i = 0; i < 25; ++i) {
+           auto res = svc.post("/api/users/login",
+                               {{"email", "gok" + std::to_string(i) + "@example.nl"},
+                                {"password", "niet-het-wachtwoord"}},
+                               {{"X-Forwarded-For", "10.0.1." + std::to_string(i)}});
+           ++statuses[res.status];
+         }
+         EXPECT_EQ(statuses, (std::map<int, int>{{401, 21}, {429, 4}}));
        }},
       {"parallel sign-ins hash at most two passwords at once",
        [](TestService& svc) {
@@ -241,19 +250,7 @@ const std::vector<Row>& rows() {
 }
 
 TEST(HostileAuth, EachAttackIsRefusedAndTheServiceCarriesOn) {
-  for (const auto& row : rows()) {
-    SCOPED_TRACE(row.name);
-    TestService svc(row.adjust);
-    resetPeakMemory();
-    long before = statusKb("VmRSS");
-    row.attack(svc);
-    long peak = statusKb("VmHWM");
-    EXPECT_LT(peak - before, kMemoryBudgetKb) << "peak " << peak << " kB, before " << before;
-
-    // Still answering: a new account signs up and is recognised.
-    std::string token = svc.registerUser("after@example.nl");
-    EXPECT_EQ(svc.get("/api/users/me", bearer(token)).status, 200);
-  }
+  runHostileRows(rows(), kMemoryBudgetKb);
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ TEST(OAuth, TicketLeadsThroughTheStandInBackToTheInterface) {
 }
 
 TEST(OAuth, TheChooserConnectsASecondMailboxOfTheSameKind) {
-  TestService svc;
+  std::string shown;
+  TestService svc([&](Config& c) { c.console = [&](const std::string& line) { shown = line; }; });
   std::string token = svc.registerUser("ann@example.nl");
   auto startPage = [&] {
     auto page = svc.get("/api/auth/gmail/start?months=0", bearer(token));
@@ -103,7 +104,12 @@ TEST(OAuth, TheChooserConnectsASecondMailboxOfTheSameKind) {
   auto typo = submitStart(svc, "gmail", state, "&email=werk-example.nl");
   EXPECT_EQ(typo.status, 400);
   EXPECT_TRUE(contains(typo.body, "geldig mailboxadres"));
-  ASSERT_EQ(submitStart(svc, "gmail", state, "&email=ann%40werk.nl").status, 303);
+  // Another address than the account's asks for the code the console shows.
+  auto ask = submitStart(svc, "gmail", state, "&email=ann%40werk.nl");
+  ASSERT_EQ(ask.status, 200);
+  std::string code = shown.substr(shown.find(": ") + 2, 6);
+  ASSERT_EQ(submitStart(svc, "gmail", formState(ask.body), "&email=ann%40werk.nl&code=" + code).status,
+            303);
   // The same address again reconnects that mailbox instead of adding a third.
   ASSERT_EQ(submitStart(svc, "gmail", startPage(), "&email=ann%40werk.nl").status, 303);
 

@@ -34,7 +34,7 @@ TEST(RequestLimits, HostileRequestsAreRefusedAndTheServiceKeepsAnswering) {
       {"chunked body, never read whole",
        "POST /api/users/login HTTP/1.1\r\nHost: localhost\r\n" + json +
            "Transfer-Encoding: chunked\r\n\r\n10\r\n{\"email\":\"a@b.nl\r\n",
-       411, "LENGTH_REQUIRED"},
+       400, "BAD_REQUEST"},
       {"body over 1 MiB, refused from its length",
        "POST /api/users/login HTTP/1.1\r\nHost: localhost\r\n" + json +
            "Content-Length: 209715200\r\n\r\n{\"email\":",

@@ -1,5 +1,7 @@
 #include "mail/label_rules.hpp"
 
+#include <cctype>
+
 #include "tarvel/labels/labels.hpp"
 #include "text_rules.hpp"
 
@@ -13,7 +15,9 @@ std::optional<std::string> normaliseLabel(std::string_view typed) {
 }
 
 bool isSystemLabel(std::string_view label) {
-  return label == "SENT" || label == "draft" || label == "scheduled";
+  std::string lower(label);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower == "sent" || lower == "draft" || lower == "scheduled";
 }
 
 }  // namespace tarvel::ls::mail

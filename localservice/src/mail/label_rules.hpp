@@ -11,7 +11,8 @@ namespace tarvel::ls::mail {
 // or the text is not UTF-8.
 std::optional<std::string> normaliseLabel(std::string_view typed);
 
-// Markers the mail itself carries; a user cannot add or remove them as labels.
+// Markers the mail itself carries ("SENT", "draft", "scheduled", in any letter case); a user
+// cannot add or remove them as labels. Ask it of the normalised path: "Draft/" is the marker too.
 bool isSystemLabel(std::string_view label);
 
 }  // namespace tarvel::ls::mail

@@ -4,6 +4,8 @@
 // one indexed range read.
 #pragma once
 
+#include <chrono>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -81,6 +83,9 @@ class MailStore {
  public:
   MailStore(Database& db, const Clock& clock) : db_(db), clock_(clock) {}
 
+  // A search runs on a read-only connection of its own and stops (DeadlineExceeded) after this.
+  void setSearchDeadline(std::chrono::milliseconds deadline) { searchDeadline_ = deadline; }
+
   // Replaces the connection's mail with the sample mailbox; returns its number of messages.
   // Runs inside the caller's write transaction.
   static std::int64_t seed(Database& db, const SampleOwner& owner, const SampleMailbox& box,
@@ -96,6 +101,8 @@ class MailStore {
   // newest first. Deep search also reads the text taken from attachments.
   std::vector<FoundThread> search(const std::vector<std::string>& connectionIds,
                                   const std::string& q, int limit, bool deep);
+  // Why a query is too broad to run (a Dutch text for field "q"), or nothing.
+  static std::optional<std::string> searchTooBroad(const std::string& q);
   // Takes the text out of up to `limit` attachments not read before; returns how many.
   std::int64_t extractAttachmentText(const std::vector<std::string>& connectionIds, int limit);
 
@@ -112,12 +119,14 @@ class MailStore {
   // answers. Nothing when a message it refers to is not the user's.
   std::optional<Message> send(const OwnedConnection& from, const Outgoing& mail);
   // The recipients' copies of a sent mail: one new unread thread in every connected mailbox it
-  // is addressed to (To, Cc or Bcc), with the same files.
+  // is addressed to (To, Cc or Bcc) whose owner proved to hold the address, with the same files;
+  // none for an owner whose storage it would take past `quotaBytes`.
   struct Copy {
     std::int64_t userId;
     Message message;
   };
-  std::vector<Copy> deliverCopies(const OwnedConnection& from, const Outgoing& mail);
+  std::vector<Copy> deliverCopies(const OwnedConnection& from, const Outgoing& mail,
+                                  std::int64_t quotaBytes);
   // Files a newly arrived message (or a thread of one); returns it.
   Message deliver(const SampleOwner& owner, const SampleThread& arrived);
   std::optional<AttachmentFile> attachment(std::int64_t userId, const std::string& messageId,
@@ -143,6 +152,7 @@ class MailStore {
  private:
   Database& db_;
   const Clock& clock_;
+  std::chrono::milliseconds searchDeadline_{2000};
 };
 
 }  // namespace tarvel::ls::mail

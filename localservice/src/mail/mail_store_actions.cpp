@@ -7,6 +7,7 @@
 #include "mail/label_rules.hpp"
 #include "mail/mail_store.hpp"
 #include "mail/store_rows.hpp"
+#include "storage_quota.hpp"
 
 namespace tarvel::ls::mail {
 
@@ -153,7 +154,8 @@ std::optional<Message> MailStore::send(const OwnedConnection& from, const Outgoi
   });
 }
 
-std::vector<MailStore::Copy> MailStore::deliverCopies(const OwnedConnection& from, const Outgoing& mail) {
+std::vector<MailStore::Copy> MailStore::deliverCopies(const OwnedConnection& from, const Outgoing& mail,
+                                                     std::int64_t quotaBytes) {
   std::int64_t now = clock_.nowMs();
   return db_.write([&](Database& db) {
     struct Box {
@@ -163,8 +165,11 @@ std::vector<MailStore::Copy> MailStore::deliverCopies(const OwnedConnection& fro
     std::vector<Box> boxes;
     for (const auto* list : {&mail.to, &mail.cc, &mail.bcc}) {
       for (const auto& p : *list) {
-        auto rows = db.prepare("SELECT id, provider, user_id FROM connections WHERE lower(email) = lower(?)",
-                               p.email);
+        // Only a mailbox whose owner proved to hold the address receives its mail.
+        auto rows = db.prepare(
+            "SELECT id, provider, user_id FROM connections WHERE lower(email) = lower(?) AND "
+            "address_proven = 1",
+            p.email);
         while (rows.step()) {
           Box box{rows.text(0), rows.text(1), rows.integer(2)};
           bool seen = std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) { return b.id == box.id; });
@@ -172,8 +177,12 @@ std::vector<MailStore::Copy> MailStore::deliverCopies(const OwnedConnection& fro
         }
       }
     }
+    std::int64_t size = static_cast<std::int64_t>(mail.subject.size() + 2 * mail.bodyText.size() +
+                                                  mail.bodyHtml.size());
+    for (const auto& a : mail.attachments) size += static_cast<std::int64_t>(a.bytes.size());
     std::vector<Copy> out;
     for (const auto& box : boxes) {
+      if (storedBytes(db, box.userId) + size > quotaBytes) continue;
       std::string own = "r" + randomToken().substr(0, 12);
       rows::ThreadMeta meta{compositeId(box.provider, box.id, "t" + own), box.id, {}, false, {}};
       rows::StoredMessage stored;

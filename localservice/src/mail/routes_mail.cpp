@@ -40,6 +40,19 @@ json withSearch(const FoundThread& found) {
   return t;
 }
 
+// A search within its bounds: too broad a query is refused before it runs, and one that runs
+// past its deadline is stopped.
+std::vector<FoundThread> boundedSearch(AppContext& app, const std::vector<std::string>& ids,
+                                       const std::string& q, int limit, bool deep) {
+  if (auto problem = MailStore::searchTooBroad(q)) throw ApiError(400, *problem, "INVALID_INPUT", "q");
+  try {
+    return app.mail.search(ids, q, limit, deep);
+  } catch (const DeadlineExceeded&) {
+    throw ApiError(503, "Het zoeken duurde te lang. Maak je zoekopdracht specifieker.",
+                   "SEARCH_TIMEOUT");
+  }
+}
+
 // A file name that is safe in a header: ASCII letters, digits and a few signs; the rest "_".
 std::string headerSafeName(const std::string& name) {
   std::string out;
@@ -128,7 +141,7 @@ void addMailReadRoutes(Router& router, AppContext& app) {
     int limit = limitQuery(req, 50, 200);
     json items = json::array();
     if (q.empty()) return ok(items);
-    for (const auto& found : app.mail.search(idsOf(scopeOf(app, req)), q, limit, false))
+    for (const auto& found : boundedSearch(app, idsOf(scopeOf(app, req)), q, limit, false))
       items.push_back(withSearch(found));
     return ok(items);
   });
@@ -141,7 +154,7 @@ void addMailReadRoutes(Router& router, AppContext& app) {
     if (!app.mail.connection(req.session->userId, connectionId)) throw errors::notFound();
     json items = json::array();
     if (codePointLength(q) < 2) return ok(items);
-    for (const auto& found : app.mail.search({connectionId}, q, limit, true))
+    for (const auto& found : boundedSearch(app, {connectionId}, q, limit, true))
       items.push_back(withSearch(found));
     return ok(items);
   });

@@ -7,6 +7,7 @@
 #include "mail/label_rules.hpp"
 #include "mail/route_helpers.hpp"
 #include "request_body.hpp"
+#include "storage_quota.hpp"
 #include "validation.hpp"
 
 namespace tarvel::ls {
@@ -16,6 +17,23 @@ using namespace mail;
 namespace {
 
 constexpr std::int64_t kWatchMs = 7LL * 24 * 3600 * 1000;
+// A subject fits a mail header line; names are what a person calls themselves.
+constexpr size_t kMaxSubject = 998;
+constexpr size_t kMaxName = 256;
+
+// Shown text the service stores and sends on: no hidden controls, and a bounded length.
+std::optional<std::string> shownText(const BodyReader& body, const char* key, size_t maxLength,
+                                     const std::string& what) {
+  auto text = body.optionalText(key);
+  if (!text) return text;
+  if (!isPlainText(*text))
+    throw ApiError(400, what + " bevat onzichtbare stuurtekens.", "INVALID_INPUT", body.pathOf(key));
+  if (codePointLength(*text) > maxLength) {
+    throw ApiError(400, what + " is te lang (hoogstens " + std::to_string(maxLength) + " tekens).",
+                   "INVALID_INPUT", body.pathOf(key));
+  }
+  return text;
+}
 
 std::vector<Participant> people(const BodyReader& body, const char* key) {
   std::vector<Participant> out;
@@ -26,7 +44,7 @@ std::vector<Participant> people(const BodyReader& body, const char* key) {
       throw ApiError(400, "‘" + email + "’ is geen geldig e-mailadres.", "INVALID_INPUT",
                      item.pathOf("email"));
     }
-    out.push_back({email, item.optionalText("name")});
+    out.push_back({email, shownText(item, "name", kMaxName, "De naam")});
   }
   return out;
 }
@@ -53,7 +71,7 @@ Outgoing readOutgoing(const ApiRequest& req, std::int64_t nowMs) {
   out.bcc = people(body, "bcc");
   if (out.to.empty() && out.cc.empty() && out.bcc.empty())
     throw ApiError(400, "Vul minstens één ontvanger in.", "INVALID_INPUT", "to");
-  out.subject = body.optionalText("subject").value_or("");
+  out.subject = shownText(body, "subject", kMaxSubject, "Het onderwerp").value_or("");
   out.bodyHtml = body.optionalText("bodyHtml").value_or("");
   out.bodyText = body.optionalText("bodyText").value_or("");
   out.inReplyToMailId = body.optionalText("inReplyToMailId");
@@ -88,6 +106,14 @@ Outgoing readOutgoing(const ApiRequest& req, std::int64_t nowMs) {
   return out;
 }
 
+// Roughly what storing the message takes: its texts (and their search form) and its files.
+std::int64_t outgoingBytes(const Outgoing& mail) {
+  std::int64_t total = static_cast<std::int64_t>(mail.subject.size() + 2 * mail.bodyText.size() +
+                                                 mail.bodyHtml.size());
+  for (const auto& a : mail.attachments) total += static_cast<std::int64_t>(a.bytes.size());
+  return total;
+}
+
 // The mailbox to send from: the given connection, else the provider's first.
 OwnedConnection sender(AppContext& app, const ApiRequest& req) {
   auto provider = req.queryValue("provider");
@@ -106,11 +132,11 @@ std::vector<std::string> labelList(const BodyReader& body, const char* key) {
   std::vector<std::string> out;
   if (!body.has(key)) return out;
   for (const auto& typed : body.texts(key, 50)) {
-    if (isSystemLabel(typed)) {
-      throw ApiError(400, "‘" + typed + "’ is een vaste markering en geen label.", "INVALID_INPUT", key);
-    }
     auto path = normaliseLabel(typed);
     if (!path) throw ApiError(400, "Een label heeft minstens één letter of cijfer nodig.", "INVALID_INPUT", key);
+    if (isSystemLabel(*path)) {
+      throw ApiError(400, "‘" + *path + "’ is een vaste markering en geen label.", "INVALID_INPUT", key);
+    }
     out.push_back(*path);
   }
   return out;
@@ -136,12 +162,17 @@ void addMailActionRoutes(Router& router, AppContext& app) {
   addMailRoute(router, app, "POST", "/mail/send", [&app](const ApiRequest& req) {
     Outgoing mail = readOutgoing(req, app.clock.nowMs());
     OwnedConnection from = sender(app, req);
+    const std::int64_t quota = app.storageQuotaBytes;
+    if (app.db.read([&](Database& db) { return storedBytes(db, req.session->userId); }) +
+            outgoingBytes(mail) >
+        quota)
+      throw quotaExceeded(quota);
     app.mailSwitches.beforeSend();
     auto sent = app.mail.send(from, mail);
     if (!sent) throw errors::notFound();
     app.events.publish(req.session->userId, "mail.new",
                        {{"connectionId", from.id}, {"threadId", sent->threadId}, {"mailId", sent->id}});
-    for (const auto& copy : app.mail.deliverCopies(from, mail)) {
+    for (const auto& copy : app.mail.deliverCopies(from, mail, quota)) {
       app.events.publish(copy.userId, "mail.new",
                          {{"connectionId", copy.message.accountId},
                           {"threadId", copy.message.threadId},

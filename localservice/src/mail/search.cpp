@@ -12,6 +12,7 @@
 #include "tarvel/search/query.hpp"
 #include "tarvel/time/iso.hpp"
 #include "text_rules.hpp"
+#include "validation.hpp"
 
 namespace tarvel::ls::mail {
 
@@ -151,7 +152,26 @@ struct Hit {
   bool inAttachment = false;
 };
 
+// Each alternative is a statement over the whole mailbox and each term a condition in it.
+constexpr size_t kMaxQueryCodePoints = 500;
+constexpr size_t kMaxAlternatives = 8;
+constexpr size_t kMaxTerms = 32;
+
 }  // namespace
+
+std::optional<std::string> MailStore::searchTooBroad(const std::string& q) {
+  if (codePointLength(q) > kMaxQueryCodePoints)
+    return "Een zoekopdracht mag hoogstens " + std::to_string(kMaxQueryCodePoints) + " tekens lang zijn.";
+  const sq::Query query = sq::parse(q);
+  if (query.groups.size() > kMaxAlternatives)
+    return "Een zoekopdracht mag hoogstens " + std::to_string(kMaxAlternatives) +
+           " alternatieven (OR) hebben.";
+  size_t terms = 0;
+  for (const auto& group : query.groups) terms += group.size();
+  if (terms > kMaxTerms)
+    return "Een zoekopdracht mag hoogstens " + std::to_string(kMaxTerms) + " zoektermen hebben.";
+  return std::nullopt;
+}
 
 std::vector<FoundThread> MailStore::search(const std::vector<std::string>& connectionIds,
                                            const std::string& q, int limit, bool deep) {
@@ -164,7 +184,9 @@ std::vector<FoundThread> MailStore::search(const std::vector<std::string>& conne
     }
   }
   const std::int64_t nowMs = clock_.nowMs();
-  return db_.read([&](Database& db) {
+  // Not the shared connection: its lock is what every request's session check waits for.
+  auto reader = db_.reader(std::chrono::steady_clock::now() + searchDeadline_);
+  return reader->read([&](Database& db) {
     std::map<std::string, Hit> byThread;
     std::map<std::string, bool> counted;  // a message found by two alternatives counts once
     for (const auto& group : query.groups) {

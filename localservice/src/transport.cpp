@@ -102,7 +102,11 @@ class Connection final : public httplib::Stream,
     if (budget_ == 0) return -1;
     if (inPos_ == in_.size()) {
       // The client may wait for what was written so far (100-continue) before sending more.
-      if (!flush() || !fill()) return -1;
+      if (!flush() || !fill()) {
+        // Where the next request would start is unknown now.
+        inputBroken_ = true;
+        return -1;
+      }
     }
     size_t n = std::min({size, in_.size() - inPos_, budget_});
     std::memcpy(ptr, in_.data() + inPos_, n);
@@ -166,6 +170,8 @@ class Connection final : public httplib::Stream,
     out_.clear();
     return !failed_;
   }
+
+  bool inputBroken() const { return inputBroken_; }
 
   std::string_view buffered() const {
     return std::string_view(in_).substr(inPos_);
@@ -333,6 +339,7 @@ class Connection final : public httplib::Stream,
   std::string in_;
   size_t inPos_ = 0;
   size_t budget_ = 0;  // bytes of the current request not yet read
+  bool inputBroken_ = false;
   SteadyClock::time_point bodyStart_;
   size_t bodyReceived_ = 0;
   std::string out_;
@@ -563,7 +570,7 @@ void Transport::serve(const std::shared_ptr<Connection>& conn) {
     epoll_ctl(epoll_, EPOLL_CTL_MOD, conn->fd_, &ev);
     return;
   }
-  afterRequest(conn, ok && flushed && !clientClosed && !lastOne);
+  afterRequest(conn, ok && flushed && !clientClosed && !lastOne && !conn->inputBroken());
 }
 
 void Transport::afterRequest(const std::shared_ptr<Connection>& conn, bool keep) {

@@ -154,15 +154,16 @@ HttpResult request(int port, const std::string& method, const std::string& path,
   httplib::Client client("127.0.0.1", port);
   client.set_keep_alive(false);
   client.set_decompress(false);
+  // A large body takes seconds to check on a busy machine.
+  client.set_read_timeout(30, 0);
   httplib::Request req;
   req.method = method;
   req.path = path;
   for (const auto& [name, value] : headers) req.headers.emplace(name, value);
+  // The library gives an empty POST, PUT or PATCH its "Content-Length: 0" itself.
   if (!body.empty()) {
     req.body = body;
     if (!req.has_header("Content-Type")) req.headers.emplace("Content-Type", "application/json");
-  } else if (method == "POST" || method == "PUT" || method == "PATCH") {
-    req.headers.emplace("Content-Length", "0");
   }
   auto res = client.send(req);
   if (!res) throw std::runtime_error("request failed: " + httplib::to_string(res.error()));

@@ -32,26 +32,44 @@ bool AddressProofs::holds(const User& user, const std::string& address) {
   });
 }
 
-void AddressProofs::issue(const User& user, const std::string& address) {
+bool AddressProofs::issue(const User& user, const std::string& address) {
   initCrypto();
   char code[8];
   std::snprintf(code, sizeof code, "%06u", randombytes_uniform(1000000));
   const std::string key = keyOf(address);
+  const std::int64_t now = clock_.nowMs();
   const auto expires =
-      clock_.nowMs() + std::chrono::duration_cast<std::chrono::milliseconds>(kCodeLifetime).count();
-  db_.write([&](Database& db) {
+      now + std::chrono::duration_cast<std::chrono::milliseconds>(kCodeLifetime).count();
+  constexpr std::int64_t kHourMs = 3600 * 1000;
+  bool issued = db_.write([&](Database& db) {
+    std::int64_t since = now, count = 0;
+    {
+      auto row = db.prepare(
+          "SELECT COALESCE(issued_since, 0), codes_issued FROM address_proofs WHERE user_id = ? "
+          "AND address_key = ?",
+          user.id, key);
+      if (row.step() && row.integer(0) > now - kHourMs) {
+        since = row.integer(0);
+        count = row.integer(1);
+      }
+    }
+    if (count >= kCodesPerHour) return false;
     db.prepare(
-          "INSERT INTO address_proofs (user_id, address_key, code_hash, expires_at, attempts_left) "
-          "VALUES (?, ?, ?, ?, ?) ON CONFLICT (user_id, address_key) DO UPDATE SET "
-          "code_hash = excluded.code_hash, expires_at = excluded.expires_at, "
-          "attempts_left = excluded.attempts_left",
-          user.id, key, codeHash(user, key, code), expires, kCodeAttempts)
+          "INSERT INTO address_proofs (user_id, address_key, code_hash, expires_at, attempts_left, "
+          "codes_issued, issued_since) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (user_id, "
+          "address_key) DO UPDATE SET code_hash = excluded.code_hash, expires_at = "
+          "excluded.expires_at, attempts_left = excluded.attempts_left, codes_issued = "
+          "excluded.codes_issued, issued_since = excluded.issued_since",
+          user.id, key, codeHash(user, key, code), expires, kCodeAttempts, count + 1, since)
         .run();
+    return true;
   });
+  if (!issued) return false;
   if (tell_) {
     tell_("[tarvel-localservice] Code om " + address + " te koppelen aan " + user.email + ": " +
           code + " (15 minuten geldig)");
   }
+  return true;
 }
 
 AddressProofs::Check AddressProofs::check(const User& user, const std::string& address,

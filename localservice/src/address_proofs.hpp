@@ -18,6 +18,8 @@ class AddressProofs {
  public:
   static constexpr std::chrono::minutes kCodeLifetime{15};
   static constexpr int kCodeAttempts = 5;
+  // New codes per address and user within an hour, so guessing cannot start over without end.
+  static constexpr int kCodesPerHour = 5;
 
   // `tell` shows a line to the person running the service; `trustAnyAddress` is the test switch
   // that lets any address count as proven.
@@ -27,8 +29,9 @@ class AddressProofs {
 
   // The account's own address, one proven before, or any with the test switch.
   bool holds(const User& user, const std::string& address);
-  // A fresh code for the address, replacing an earlier one, shown on the console.
-  void issue(const User& user, const std::string& address);
+  // A fresh code for the address, replacing an earlier one, shown on the console; false when
+  // the hour's codes for it are used up.
+  bool issue(const User& user, const std::string& address);
 
   enum class Check { Proven, Wrong, NoCode };  // NoCode: none pending, expired or used up
   Check check(const User& user, const std::string& address, const std::string& code);

@@ -166,8 +166,13 @@ std::optional<ApiResponse> proveAddress(AppContext& app, const std::string& prov
   if (app.addressProofs.holds(user, address)) return std::nullopt;
   std::string problem;
   int status = 200;
+  const std::string tooMany =
+      "Er zijn het afgelopen uur te veel codes voor dit adres gemaakt. Probeer het later opnieuw.";
   if (!code || trim(*code).empty()) {
-    app.addressProofs.issue(user, address);
+    if (!app.addressProofs.issue(user, address)) {
+      status = 429;
+      problem = tooMany;
+    }
   } else {
     switch (app.addressProofs.check(user, address, trim(*code))) {
       case AddressProofs::Check::Proven:
@@ -178,10 +183,11 @@ std::optional<ApiResponse> proveAddress(AppContext& app, const std::string& prov
         break;
       case AddressProofs::Check::NoCode:
         // A new code, so the page goes on working.
-        app.addressProofs.issue(user, address);
         status = 400;
-        problem = "Deze code is verlopen of te vaak fout ingevuld. Er staat een nieuwe code in het "
-                  "venster van de lokale service.";
+        problem = app.addressProofs.issue(user, address)
+                      ? "Deze code is verlopen of te vaak fout ingevuld. Er staat een nieuwe code "
+                        "in het venster van de lokale service."
+                      : tooMany;
         break;
     }
   }

@@ -169,6 +169,11 @@ const std::vector<HostileRow>& rows() {
          EXPECT_EQ(late.status, 400);
          EXPECT_NE(late.body.find("verlopen of te vaak fout"), std::string::npos);
          EXPECT_TRUE(connections(svc, mal).empty());
+         // New codes are limited as well, so guessing cannot start over without end.
+         int status = 200;
+         for (int i = 0; i < 4 && status == 200; ++i)
+           status = submitStart(svc, "gmail", startState(svc, mal), "&email=ANN%40example.nl").status;
+         EXPECT_EQ(status, 429);
 
          // Mail for Ann reaches only the mailbox whose owner holds the address.
          ASSERT_EQ(send(svc, bob, mailTo("ann@example.nl", "Geheim1")).status, 200);

@@ -10,6 +10,8 @@ CREATE TABLE address_proofs (
   code_hash TEXT,
   expires_at INTEGER,
   attempts_left INTEGER NOT NULL DEFAULT 0,
+  codes_issued INTEGER NOT NULL DEFAULT 0,
+  issued_since INTEGER,
   proven_at TEXT,
   PRIMARY KEY (user_id, address_key)
 ) WITHOUT ROWID;

@@ -15,6 +15,7 @@ packages=(
   chromium xvfb xauth webkit2gtk-driver
   minisign gnome-keyring dbus-x11
   fonts-dejavu-core fonts-noto-color-emoji
+  libetpan-dev libssl-dev openssl dovecot-imapd dovecot-lmtpd python3-aiosmtpd
 )
 
 ensure_packages "${packages[@]}"

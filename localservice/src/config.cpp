@@ -116,6 +116,8 @@ void readMailSwitches(const std::map<std::string, std::vector<std::string>>& fla
     config.newMailEvery = parseSeconds(*v);
   if (auto v = pick(flags, "large-mailbox", env, "TARVEL_LARGE_MAILBOX"))
     config.largeMailbox = *v == "1";
+  if (auto v = pick(flags, "imap-plain-loopback", env, "TARVEL_IMAP_PLAIN_LOOPBACK"))
+    config.imapPlainOnLoopback = *v == "1";
 }
 
 void readAiSettings(const std::map<std::string, std::vector<std::string>>& flags,
@@ -183,6 +185,7 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
                                  {"stream-silent-after"},
                                  {"new-mail-seconds"},
                                  {"large-mailbox"},
+                                 {"imap-plain-loopback"},
                                  {"ai"},
                                  {"ai-provider-url"},
                                  {"ai-failure"},

@@ -61,6 +61,7 @@ struct Config {
   std::optional<std::chrono::milliseconds> streamSilentAfter;  // streams then send nothing more
   std::chrono::milliseconds newMailEvery{0};  // > 0: new mail arrives in every mailbox this often
   bool largeMailbox = false;               // sample mailboxes of several thousand threads
+  bool imapPlainOnLoopback = false;        // mail servers on loopback may be reached without TLS
 
   // The assistant's model requests: the stand-in by default, off, or an outside provider.
   ai::Settings ai;

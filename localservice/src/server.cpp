@@ -164,6 +164,7 @@ struct Service::Impl {
   mail::MailSwitches mailSwitches;
   ReminderStore reminders;
   ai::AiService ai;
+  imap::ImapService imap;
   AppContext app;
   mail::NewMailTimer newMail;
   Router router;
@@ -189,8 +190,9 @@ struct Service::Impl {
         mailSwitches(config),
         reminders(*db),
         ai(config.ai),
+        imap(*db, *clock, events, config.dataDir, config.imapPlainOnLoopback),
         app{*db,    *clock, *users,       *connections, *grants, allowedOrigins,
-            events, mail,   mailSwitches, reminders,    ai},
+            events, mail,   mailSwitches, reminders,    ai,      imap},
         newMail(mail, events, *clock, config.newMailEvery),
         site(config.webRoot),
         downloads(config.downloadsDir),
@@ -198,6 +200,7 @@ struct Service::Impl {
         secureCookies(config.publicUrl.rfind("https://", 0) == 0) {
     addAllRoutes(router, app);
     configureServer();
+    imap.resume();
   }
 
   // A newly connected mailbox gets the sample mailbox, generated for the moment of connecting.
@@ -516,6 +519,7 @@ void Service::stop() {
   if (impl_->thread.joinable()) impl_->thread.join();
   // Streams end with a proper last chunk, so clients see a closed stream, not a stall.
   impl_->newMail.stop();
+  impl_->imap.stop();
   impl_->events.stop();
   impl_->server.closeAll();
 }

@@ -1,0 +1,1 @@
+-- Held for a schema step being made elsewhere at the same time; it changes nothing.

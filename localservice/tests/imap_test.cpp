@@ -270,5 +270,53 @@ TEST_F(ImapTest, ChangesOnTheServerReachTheChangeStream) {
   EXPECT_EQ(archive[0]["subject"], "Café morgen");
 }
 
+// Read marks, labels and moves reach the server, and asking twice changes nothing more.
+TEST_F(ImapTest, ActionsGoToTheServer) {
+  mail.append(mail.alice().address, "INBOX", kOffer);
+  std::string id = connectAndSync();
+  json thread = threads(id, "inbox").at(0);
+  std::string threadPath = "/api/mail/threads/" + urlEncode(thread["id"]);
+  std::string messagePath = "/api/mail/messages/" + urlEncode(thread["mailIds"][0]);
+
+  ASSERT_EQ(svc.post(messagePath + "/read", {{"isRead", true}}, bearer(token)).status, 200);
+  ASSERT_EQ(svc.post(messagePath + "/labels", {{"add", {"Klant"}}}, bearer(token)).status, 200);
+  EXPECT_EQ(mail.listing(mail.alice().address, "INBOX"), std::vector<std::string>{"1 \\Seen klant"});
+
+  for (int twice = 0; twice < 2; ++twice)
+    ASSERT_EQ(svc.post(threadPath + "/archive", json::object(), bearer(token)).status, 200);
+  EXPECT_TRUE(mail.listing(mail.alice().address, "INBOX").empty());
+  EXPECT_EQ(mail.listing(mail.alice().address, "Archive"), std::vector<std::string>{"1 \\Seen klant"});
+
+  ASSERT_EQ(svc.post(threadPath + "/restore", json::object(), bearer(token)).status, 200);
+  EXPECT_EQ(mail.listing(mail.alice().address, "INBOX").size(), 1u);
+  EXPECT_TRUE(mail.listing(mail.alice().address, "Archive").empty());
+}
+
+// A sent mail arrives in the recipient's mailbox and is filed in Sent; a refused recipient fails
+// the send with the server's reason.
+TEST_F(ImapTest, SendSubmitsAndFilesInSent) {
+  std::string id = connectAndSync();
+  std::string path = "/api/mail/send?provider=imap&connectionId=" + id;
+  json mailBody = {{"to", {{{"email", mail.bob().address}, {"name", "Bob"}}}},
+                   {"subject", "Planning vrijdag"},
+                   {"bodyText", "Zie bijlage."},
+                   {"attachments",
+                    {{{"filename", "planning.txt"}, {"mimeType", "text/plain"}, {"contentBase64", "aGFsbG8="}}}}};
+  auto sent = svc.post(path, mailBody, bearer(token));
+  ASSERT_EQ(sent.status, 200) << sent.body;
+  EXPECT_EQ(sent.parsed()["subject"], "Planning vrijdag");
+  EXPECT_EQ(mail.listing(mail.bob().address, "INBOX").size(), 1u);
+  EXPECT_EQ(mail.listing(mail.alice().address, "Sent").size(), 1u);
+  std::string delivered = mail.doveadm(mail.bob().address, {"fetch", "text", "mailbox", "INBOX"});
+  EXPECT_NE(delivered.find("Planning vrijdag"), std::string::npos);
+  EXPECT_NE(delivered.find("aGFsbG8="), std::string::npos);
+
+  mailBody["to"] = {{{"email", "nobody@example.test"}}};
+  auto refused = svc.post(path, mailBody, bearer(token));
+  EXPECT_EQ(refused.status, 502);
+  EXPECT_NE(refused.parsed()["error"].get<std::string>().find("550"), std::string::npos) << refused.body;
+  EXPECT_EQ(mail.listing(mail.alice().address, "Sent").size(), 1u);
+}
+
 }  // namespace
 }  // namespace tarvel::ls::test

@@ -55,8 +55,23 @@ void check(mailimap* s, int rc, const char* what) {
 
 // The chain as the server presented it, verified against the system's roots for the host.
 // Returns the leaf's SHA-256; throws Certificate when it does not verify and is not trusted.
-void verifyCertificate(mailstream* stream, const std::string& host,
-                       const std::optional<std::string>& trusted) {
+std::string keyPinOf(X509* cert) {
+  unsigned char* der = nullptr;
+  int size = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert), &der);
+  if (size <= 0) return {};
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned digestSize = 0;
+  EVP_Digest(der, static_cast<size_t>(size), digest, &digestSize, EVP_sha256(), nullptr);
+  OPENSSL_free(der);
+  std::string b64(4 * ((digestSize + 2) / 3) + 1, '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), digest, static_cast<int>(digestSize));
+  b64.resize(static_cast<size_t>(n));
+  return "sha256//" + b64;
+}
+
+// Returns the key pin when the certificate passed only because the user trusts it.
+std::string verifyCertificate(mailstream* stream, const std::string& host,
+                              const std::optional<std::string>& trusted) {
   carray* chain = mailstream_get_certificate_chain(stream);
   if (!chain || carray_count(chain) == 0) {
     if (chain) mailstream_certificate_chain_free(chain);
@@ -69,6 +84,7 @@ void verifyCertificate(mailstream* stream, const std::string& host,
   std::string fingerprint = hex(digest, digestSize);
 
   bool ok = false;
+  std::string pin;
   const auto* p = reinterpret_cast<const unsigned char*>(der(0)->str);
   X509* leaf = d2i_X509(nullptr, &p, static_cast<long>(der(0)->len));
   STACK_OF(X509)* rest = sk_X509_new_null();
@@ -89,13 +105,14 @@ void verifyCertificate(mailstream* stream, const std::string& host,
     else
       X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
     ok = X509_verify_cert(ctx) == 1;
+    pin = keyPinOf(leaf);
     X509_STORE_CTX_free(ctx);
     X509_STORE_free(store);
     X509_free(leaf);
   }
   sk_X509_pop_free(rest, X509_free);
-  if (ok) return;
-  if (trusted && lower(*trusted) == fingerprint) return;
+  if (ok) return {};
+  if (trusted && lower(*trusted) == fingerprint) return pin;
   fail(Failure::Certificate, "certificate does not verify", fingerprint);
 }
 
@@ -206,6 +223,7 @@ bool isLoopbackHost(const std::string& host) {
 struct Session::Impl {
   mailimap* s = nullptr;
   std::string host;
+  std::string keyPin;
   ~Impl() {
     if (s) {
       if (s->imap_stream) mailimap_logout(s);
@@ -248,7 +266,7 @@ Session::Session(const Login& login) : impl_(std::make_unique<Impl>()) {
     }
   }
   if (server.security != Security::None)
-    verifyCertificate(s->imap_stream, server.host, login.trustedCertificate);
+    impl_->keyPin = verifyCertificate(s->imap_stream, server.host, login.trustedCertificate);
   rc = mailimap_login(s, login.user.c_str(), login.password.c_str());
   if (rc == MAILIMAP_ERROR_LOGIN || rc == MAILIMAP_ERROR_PROTOCOL)
     fail(Failure::WrongPassword, serverText(s));
@@ -258,6 +276,8 @@ Session::Session(const Login& login) : impl_(std::make_unique<Impl>()) {
 Session::~Session() = default;
 
 bool Session::hasCapability(const char* name) { return capabilityOf(impl_->s, name); }
+
+const std::string& Session::trustedKeyPin() const { return impl_->keyPin; }
 
 std::vector<Folder> Session::folders() {
   clist* list = nullptr;

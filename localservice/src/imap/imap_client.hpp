@@ -97,6 +97,9 @@ class Session {
   // true when the server said something changed.
   bool waitForChange(int seconds);
   bool hasCapability(const char* name);
+  // "sha256//<base64>" of the server's public key when the session stands on a certificate the
+  // user trusted, so the SMTP client can hold that server to the same key; "" otherwise.
+  const std::string& trustedKeyPin() const;
 
  private:
   struct Impl;

@@ -39,7 +39,7 @@ mail::Message ImapService::send(std::int64_t userId, const mail::OwnedConnection
   };
   auto account = db_.read([&](Database& db) -> std::optional<Account> {
     auto row = db.prepare("SELECT smtp_host, smtp_port, smtp_security, imap_host, username, "
-                          "password_sealed, trusted_certificate FROM imap_accounts WHERE connection_id = ?",
+                          "password_sealed, trusted_key_pin FROM imap_accounts WHERE connection_id = ?",
                           from.id);
     if (!row.step()) return std::nullopt;
     auto password = secrets_.open(row.blob(5));
@@ -80,7 +80,7 @@ mail::Message ImapService::send(std::int64_t userId, const mail::OwnedConnection
   s.server = account->smtp;
   s.user = account->user;
   s.password = account->password;
-  s.trustedCertificate = account->trusted;
+  s.trustedKeyPin = account->trusted;
   s.allowPlainOnLoopback = allowPlain_;
   s.from = from.email;
   for (const auto* list : {&out.to, &out.cc, &out.bcc})

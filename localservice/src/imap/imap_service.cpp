@@ -94,10 +94,12 @@ void ImapService::stop() {
 std::string ImapService::connect(std::int64_t userId, const MailboxSettings& settings) {
   Login login{settings.imap, settings.user, settings.password, settings.trustedCertificate,
               allowPlain_};
+  std::string keyPin;
   {
     // The login is proven before anything is stored.
     Session session(login);
     session.folders();
+    keyPin = session.trustedKeyPin();
   }
   std::string sealed = secrets_.seal(settings.password);
   std::int64_t now = clock_.nowMs();
@@ -118,16 +120,19 @@ std::string ImapService::connect(std::int64_t userId, const MailboxSettings& set
     }
     db.prepare(
           "INSERT INTO imap_accounts (connection_id, imap_host, imap_port, imap_security, smtp_host, "
-          "smtp_port, smtp_security, username, password_sealed, trusted_certificate) VALUES "
-          "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(connection_id) DO UPDATE SET "
+          "smtp_port, smtp_security, username, password_sealed, trusted_certificate, "
+          "trusted_key_pin) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(connection_id) "
+          "DO UPDATE SET "
           "imap_host = excluded.imap_host, imap_port = excluded.imap_port, "
           "imap_security = excluded.imap_security, smtp_host = excluded.smtp_host, "
           "smtp_port = excluded.smtp_port, smtp_security = excluded.smtp_security, "
           "username = excluded.username, password_sealed = excluded.password_sealed, "
-          "trusted_certificate = excluded.trusted_certificate, last_error = NULL",
+          "trusted_certificate = excluded.trusted_certificate, "
+          "trusted_key_pin = excluded.trusted_key_pin, last_error = NULL",
           id, settings.imap.host, settings.imap.port, securityName(settings.imap.security),
           settings.smtp.host, settings.smtp.port, securityName(settings.smtp.security),
-          settings.user, Blob{sealed}, settings.trustedCertificate)
+          settings.user, Blob{sealed}, settings.trustedCertificate,
+          keyPin.empty() ? std::optional<std::string>() : keyPin)
         .run();
     return id;
   });

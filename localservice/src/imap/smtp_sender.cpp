@@ -1,9 +1,6 @@
 #include "imap/smtp_sender.hpp"
 
 #include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-#include <openssl/x509_vfy.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,55 +8,6 @@
 namespace tarvel::ls::imap {
 
 namespace {
-
-struct Check {
-  std::string host;
-  std::optional<std::string> trusted;
-  std::string fingerprint;  // of the certificate the server presented
-  bool verified = false;
-};
-
-std::string hexOf(const unsigned char* data, unsigned size) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < size; ++i) {
-    out.push_back(digits[data[i] >> 4]);
-    out.push_back(digits[data[i] & 15]);
-  }
-  return out;
-}
-
-// The chain verified for the host, or exactly the certificate the user chose to trust.
-int verifyChain(X509_STORE_CTX* ctx, void* arg) {
-  auto* check = static_cast<Check*>(arg);
-  if (X509* leaf = X509_STORE_CTX_get0_cert(ctx)) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned size = 0;
-    X509_digest(leaf, EVP_sha256(), digest, &size);
-    check->fingerprint = hexOf(digest, size);
-  }
-  X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(ctx);
-  if (check->host.find_first_not_of("0123456789.") == std::string::npos ||
-      check->host.find(':') != std::string::npos)
-    X509_VERIFY_PARAM_set1_ip_asc(param, check->host.c_str());
-  else
-    X509_VERIFY_PARAM_set1_host(param, check->host.c_str(), 0);
-  check->verified = X509_verify_cert(ctx) == 1;
-  if (check->verified) return 1;
-  std::string trusted = check->trusted.value_or("");
-  std::transform(trusted.begin(), trusted.end(), trusted.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
-  if (!trusted.empty() && trusted == check->fingerprint) {
-    X509_STORE_CTX_set_error(ctx, X509_V_OK);
-    return 1;
-  }
-  return 0;
-}
-
-CURLcode setUpTls(CURL*, void* sslctx, void* arg) {
-  SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslctx), verifyChain, arg);
-  return CURLE_OK;
-}
 
 struct Upload {
   const std::string* data;
@@ -99,7 +47,6 @@ void submit(const Submission& s) {
   if (!curl) fail(Failure::Server, "no SMTP client");
   std::string url = std::string(s.server.security == Security::Tls ? "smtps://" : "smtp://") +
                     s.server.host + ":" + std::to_string(s.server.port);
-  Check check{s.server.host, s.trustedCertificate, {}, false};
   Upload upload{&s.message};
   std::string lastRefusal;
   curl_slist* rcpt = nullptr;
@@ -116,10 +63,12 @@ void submit(const Submission& s) {
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, readBody);
   curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
   curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(s.message.size()));
-  curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, setUpTls);
-  curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &check);
-  // The certificate check above also covers the host; a trusted certificate may name another.
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, s.trustedCertificate ? 0L : 2L);
+  if (s.trustedKeyPin) {
+    // A certificate the user chose to trust verifies nowhere: the server must hold its key.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(curl, CURLOPT_PINNEDPUBLICKEY, s.trustedKeyPin->c_str());
+  }
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 300L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -141,10 +90,9 @@ void submit(const Submission& s) {
     case CURLE_LOGIN_DENIED:
       fail(Failure::WrongPassword, lastRefusal);
     case CURLE_PEER_FAILED_VERIFICATION:
-      fail(Failure::Certificate, curl_easy_strerror(rc), check.fingerprint);
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      fail(Failure::Certificate, curl_easy_strerror(rc));
     default:
-      if (!check.fingerprint.empty() && !check.verified && rc == CURLE_SSL_CONNECT_ERROR)
-        fail(Failure::Certificate, curl_easy_strerror(rc), check.fingerprint);
       fail(Failure::Server, lastRefusal.empty() ? curl_easy_strerror(rc) : lastRefusal);
   }
 }

@@ -1,5 +1,6 @@
-// Mail submission over SMTP (libcurl): STARTTLS or TLS, AUTH, the server's certificate checked
-// like the IMAP server's. A refusal carries the server's own reply.
+// Mail submission over SMTP (libcurl): STARTTLS or TLS, AUTH, the server's certificate verified
+// for the host, or held to the key of the certificate the user trusted for the IMAP server. A
+// refusal carries the server's own reply.
 #pragma once
 
 #include <optional>
@@ -14,7 +15,7 @@ struct Submission {
   ServerAddress server;
   std::string user;
   std::string password;
-  std::optional<std::string> trustedCertificate;  // SHA-256 hex of a certificate the user trusts
+  std::optional<std::string> trustedKeyPin;  // "sha256//<base64>" of a key the user trusts
   bool allowPlainOnLoopback = false;
   std::string from;                     // envelope sender
   std::vector<std::string> recipients;  // To, Cc and Bcc

@@ -20,6 +20,7 @@ CREATE TABLE imap_accounts (
   username TEXT NOT NULL,
   password_sealed BLOB NOT NULL,
   trusted_certificate TEXT,
+  trusted_key_pin TEXT,
   last_error TEXT
 );
 CREATE TABLE imap_folders (

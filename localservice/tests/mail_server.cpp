@@ -227,7 +227,11 @@ std::vector<std::string> MailServer::listing(const std::string& user, const std:
   while (std::getline(out, line)) {
     if (line.rfind("uid: ", 0) == 0) uid = line.substr(5);
     if (line.rfind("flags:", 0) == 0) {
-      std::string flags = line.size() > 7 ? line.substr(7) : "";
+      // \Recent depends on which session looked first; it says nothing about the message.
+      std::istringstream words(line.substr(6));
+      std::string flags;
+      for (std::string w; words >> w;)
+        if (w != "\\Recent") flags += (flags.empty() ? "" : " ") + w;
       lines.push_back(uid + " " + flags);
     }
   }

@@ -350,6 +350,23 @@ std::unique_ptr<Session> ImapService::sessionFor(const std::string& connectionId
   return std::make_unique<Session>(*login);
 }
 
+void ImapService::resync(Session& session, const std::string& connectionId,
+                         const std::set<std::string>& folders) {
+  FolderSync sync(db_, connectionId);
+  for (const auto& name : folders) {
+    std::string role = db_.read([&](Database& db) {
+      auto row = db.prepare("SELECT role FROM imap_folders WHERE connection_id = ? AND name = ?",
+                            connectionId, name);
+      return row.step() ? row.text(0) : std::string("other");
+    });
+    Role r = Role::Other;
+    for (Role candidate : {Role::Inbox, Role::Sent, Role::Drafts, Role::Archive, Role::Trash,
+                           Role::Spam, Role::All})
+      if (roleName(candidate) == role) r = candidate;
+    sync.syncFolder(session, {name, decodeFolderName(name), r});
+  }
+}
+
 void ImapService::markRead(std::int64_t userId, const std::string& messageId, bool read) {
   auto found = locate(userId, "m.id = ?", messageId);
   if (found.empty()) return;
@@ -357,7 +374,7 @@ void ImapService::markRead(std::int64_t userId, const std::string& messageId, bo
   auto session = sessionFor(m.connectionId);
   session->select(m.folder);
   session->setFlag(m.uid, "\\Seen", read);
-  syncNow(userId, m.connectionId);
+  resync(*session, m.connectionId, {m.folder});
 }
 
 void ImapService::moveThread(std::int64_t userId, const std::string& threadId,
@@ -381,6 +398,7 @@ void ImapService::moveThread(std::int64_t userId, const std::string& threadId,
   };
   std::unique_ptr<Session> session;
   std::string selected;
+  std::set<std::string> touched;
   for (const auto& m : found) {
     auto to = target(m);
     if (!to || *to == m.folder) continue;  // already there: nothing to do
@@ -390,8 +408,10 @@ void ImapService::moveThread(std::int64_t userId, const std::string& threadId,
       selected = m.folder;
     }
     session->move(m.uid, *to);
+    touched.insert(m.folder);
+    touched.insert(*to);
   }
-  if (session) syncNow(userId, connectionId);
+  if (session) resync(*session, connectionId, touched);
 }
 
 void ImapService::changeLabels(std::int64_t userId, const std::string& messageId,
@@ -417,7 +437,7 @@ void ImapService::changeLabels(std::int64_t userId, const std::string& messageId
   };
   for (const auto& l : add) apply(l, true);
   for (const auto& l : remove) apply(l, false);
-  if (session) syncNow(userId, m.connectionId);
+  if (session) resync(*session, m.connectionId, {m.folder});
 }
 
 }  // namespace tarvel::ls::imap

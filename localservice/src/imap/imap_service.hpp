@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -92,6 +93,9 @@ class ImapService {
   std::vector<Located> locate(std::int64_t userId, const char* where, const std::string& id);
   std::optional<std::string> folderOfRole(const std::string& connectionId, const std::string& role);
   std::unique_ptr<Session> sessionFor(const std::string& connectionId);
+  // Brings these folders of the store up to the server at once, so the next action sees where
+  // its messages are now.
+  void resync(Session& session, const std::string& connectionId, const std::set<std::string>& folders);
   void publish(std::int64_t userId, const std::string& connectionId, const std::vector<struct SyncChange>& changes);
 
   Database& db_;

@@ -1,6 +1,7 @@
 #include "tarvel/files/mime_writer.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 namespace tarvel::files {
 namespace {

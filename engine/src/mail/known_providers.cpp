@@ -1,6 +1,7 @@
 #include "tarvel/mail/known_providers.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 
 namespace tarvel::mail {

@@ -318,5 +318,25 @@ TEST_F(ImapTest, SendSubmitsAndFilesInSent) {
   EXPECT_EQ(mail.listing(mail.alice().address, "Sent").size(), 1u);
 }
 
+// A folder the server renumbered (a new UIDVALIDITY) is imported again: nothing stale stays.
+TEST_F(ImapTest, RenumberedFolderIsImportedAgain) {
+  mail.append(mail.alice().address, "Archive", kOffer);
+  std::string id = connectAndSync();
+  ASSERT_EQ(threads(id, "archive").size(), 1u);
+
+  mail.doveadm(mail.alice().address, {"mailbox delete", "Archive"});
+  mail.doveadm(mail.alice().address, {"mailbox create", "Archive"});
+  mail.append(mail.alice().address, "Archive", kLatin1);
+  ASSERT_EQ(svc.post("/api/auth/imap/connections/" + id + "/sync", json::object(), bearer(token)).status, 202);
+  json archive;
+  for (int i = 0; i < 200; ++i) {
+    archive = threads(id, "archive");
+    if (archive.size() == 1 && archive[0]["subject"] == "Café morgen") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(archive.size(), 1u) << archive.dump();
+  EXPECT_EQ(archive[0]["subject"], "Café morgen");
+}
+
 }  // namespace
 }  // namespace tarvel::ls::test

@@ -10,11 +10,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev libicu-dev libbrotli-dev brotli
   zlib1g-dev
-  libcurl4-openssl-dev libsecret-1-dev libgtk-3-dev libwebkit2gtk-4.1-dev libcanberra-dev libcanberra-gtk3-dev
+  # libcurl's GnuTLS build: the IMAP library's headers need it, and the two builds exclude each other.
+  libcurl4-gnutls-dev libsecret-1-dev libgtk-3-dev libwebkit2gtk-4.1-dev libcanberra-dev libcanberra-gtk3-dev
   emscripten
   chromium xvfb xauth webkit2gtk-driver
   minisign gnome-keyring dbus-x11
   fonts-dejavu-core fonts-noto-color-emoji
+  libetpan-dev libssl-dev openssl dovecot-imapd dovecot-lmtpd python3-aiosmtpd
 )
 
 ensure_packages "${packages[@]}"

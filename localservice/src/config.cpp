@@ -118,6 +118,8 @@ void readMailSwitches(const std::map<std::string, std::vector<std::string>>& fla
     config.largeMailbox = *v == "1";
   if (auto v = pick(flags, "connect-any-address", env, "TARVEL_CONNECT_ANY_ADDRESS"))
     config.connectAnyAddress = *v == "1";
+  if (auto v = pick(flags, "imap-plain-loopback", env, "TARVEL_IMAP_PLAIN_LOOPBACK"))
+    config.imapPlainOnLoopback = *v == "1";
 }
 
 void readAiSettings(const std::map<std::string, std::vector<std::string>>& flags,
@@ -194,6 +196,7 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
                                  {"new-mail-seconds"},
                                  {"large-mailbox"},
                                  {"connect-any-address"},
+                                 {"imap-plain-loopback"},
                                  {"ai"},
                                  {"ai-provider-url"},
                                  {"ai-failure"},

@@ -74,6 +74,7 @@ struct Config {
   // Where the service tells the person running it something (codes to prove an address); null:
   // standard error.
   std::function<void(const std::string&)> console;
+  bool imapPlainOnLoopback = false;        // mail servers on loopback may be reached without TLS
 
   // The assistant's model requests: the stand-in by default, off, or an outside provider.
   ai::Settings ai;

@@ -11,6 +11,7 @@
 #include "connections.hpp"
 #include "database.hpp"
 #include "event_hub.hpp"
+#include "imap/imap_service.hpp"
 #include "mail/mail_store.hpp"
 #include "mail/test_switches.hpp"
 #include "reminders.hpp"
@@ -35,6 +36,7 @@ struct AppContext {
   AddressProofs& addressProofs;
   // What the service may store for one user (see storage_quota.hpp).
   std::int64_t storageQuotaBytes;
+  imap::ImapService& imap;
 };
 
 inline constexpr const char* kSessionCookie = "tarvel_session";
@@ -52,6 +54,8 @@ void addMailReadRoutes(Router& router, AppContext& app);
 void addMailActionRoutes(Router& router, AppContext& app);
 void addCategoryAndReminderRoutes(Router& router, AppContext& app);
 void addAiRoutes(Router& router, AppContext& app);
+// Mailboxes of one's own mail server (IMAP and SMTP).
+void addImapRoutes(Router& router, AppContext& app);
 
 inline void addAllRoutes(Router& router, AppContext& app) {
   addCoreRoutes(router, app);
@@ -63,6 +67,7 @@ inline void addAllRoutes(Router& router, AppContext& app) {
   addMailActionRoutes(router, app);
   addCategoryAndReminderRoutes(router, app);
   addAiRoutes(router, app);
+  addImapRoutes(router, app);
 }
 
 }  // namespace tarvel::ls

@@ -170,6 +170,7 @@ struct Service::Impl {
   ReminderStore reminders;
   ai::AiService ai;
   AddressProofs addressProofs;
+  imap::ImapService imap;
   AppContext app;
   mail::NewMailTimer newMail;
   Router router;
@@ -196,9 +197,11 @@ struct Service::Impl {
         reminders(*db),
         ai(config.ai, *clock),
         addressProofs(*db, *clock, consoleOf(config), config.connectAnyAddress),
-        app{*db,    *clock, *users,       *connections, *grants,      allowedOrigins,
-            events, mail,   mailSwitches, reminders,    ai,           addressProofs,
-            config.storageQuotaBytes},
+        imap(*db, *clock, events, config.dataDir, config.imapPlainOnLoopback),
+        app{*db,    *clock,        *users,       *connections, *grants,
+            allowedOrigins,        events,       mail,         mailSwitches,
+            reminders,             ai,           addressProofs, config.storageQuotaBytes,
+            imap},
         newMail(mail, events, *clock, config.newMailEvery),
         site(config.webRoot),
         downloads(config.downloadsDir),
@@ -207,6 +210,7 @@ struct Service::Impl {
     mail.setSearchDeadline(config.searchDeadline);
     addAllRoutes(router, app);
     configureServer();
+    imap.resume();
   }
 
   static std::function<void(const std::string&)> consoleOf(const Config& config) {
@@ -537,6 +541,7 @@ void Service::stop() {
   if (impl_->thread.joinable()) impl_->thread.join();
   // Streams end with a proper last chunk, so clients see a closed stream, not a stall.
   impl_->newMail.stop();
+  impl_->imap.stop();
   impl_->events.stop();
   impl_->server.closeAll();
 }

@@ -96,16 +96,41 @@ class Reader {
     const auto disposition = detail::readStructured(field(header, "content-disposition"));
     std::string filename = disposition.param("filename");
     if (filename.empty()) filename = type.param("name");
+    if (mimeType.starts_with("text/") && charset.empty() && type.params.contains("charset"))
+      charset = type.params.at("charset");
+    // A forwarded message or a part without a name that is no text is a file all the same.
+    if (filename.empty() && mimeType == "message/rfc822") filename = "bericht.eml";
+    if (filename.empty() && !mimeType.starts_with("text/") && !mimeType.starts_with("multipart/"))
+      filename = "bijlage";
     const bool attachment =
         !filename.empty() && (disposition.value.find("attachment") != std::string::npos ||
                               !mimeType.starts_with("text/"));
     if (attachment) {
-      message.attachments.push_back({std::move(filename), validUtf8(mimeType), body.size()});
+      EmlAttachment a{std::move(filename), validUtf8(mimeType), body.size(), decodedBytes(header, body),
+                      contentId(field(header, "content-id")), false};
+      a.isInline = !a.contentId.empty() && disposition.value != "attachment";
+      message.attachments.push_back(std::move(a));
     } else if (mimeType == "text/html" && !message.html) {
       message.html = decodedText(header, type, body);
     } else if (mimeType == "text/plain" && !message.text) {
       message.text = decodedText(header, type, body);
     }
+  }
+
+  static std::string contentId(std::string_view raw) {
+    while (!raw.empty() && (raw.front() == ' ' || raw.front() == '<')) raw.remove_prefix(1);
+    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '>')) raw.remove_suffix(1);
+    return validUtf8(raw);
+  }
+
+  static std::string decodedBytes(const Header& header, std::string_view body) {
+    const auto encoding = detail::readStructured(field(header, "content-transfer-encoding")).value;
+    if (encoding == "base64") {
+      auto bytes = decodeBase64(body);
+      return bytes ? *bytes : std::string(body);
+    }
+    if (encoding == "quoted-printable") return decodeQuotedPrintable(body);
+    return std::string(body);
   }
 
   static std::string decodedText(const Header& header, const detail::Structured& type,
@@ -122,6 +147,10 @@ class Reader {
   }
 
   std::size_t parts_ = 0;
+
+ public:
+  // The charset the message declares for its text: raw 8-bit headers are read in it.
+  std::string charset;
 };
 
 }  // namespace
@@ -142,13 +171,22 @@ Result<EmlMessage> readEml(ByteView file) {
     return std::move(reader.message);
   }
   const Header header = detail::readHeader(entity->header);
+  const auto top = detail::readStructured(field(header, "content-type"));
+  if (top.params.contains("charset")) reader.charset = top.params.at("charset");
   if (auto error = reader.entity(header, entity->body, 0)) return *error;
   EmlMessage& m = reader.message;
-  m.subject = decodeHeaderValue(field(header, "subject"));
-  m.from = decodeHeaderValue(field(header, "from"));
-  m.to = decodeHeaderValue(field(header, "to"));
-  m.cc = decodeHeaderValue(field(header, "cc"));
-  m.date = decodeHeaderValue(field(header, "date"));
+  const std::string& cs = reader.charset;
+  m.subject = decodeHeaderValue(field(header, "subject"), cs);
+  m.from = decodeHeaderValue(field(header, "from"), cs);
+  m.to = decodeHeaderValue(field(header, "to"), cs);
+  m.cc = decodeHeaderValue(field(header, "cc"), cs);
+  m.date = decodeHeaderValue(field(header, "date"), cs);
+  m.messageId = validUtf8(field(header, "message-id"));
+  m.inReplyTo = validUtf8(field(header, "in-reply-to"));
+  m.references = validUtf8(field(header, "references"));
+  m.fromList = readAddressList(field(header, "from"), cs);
+  m.toList = readAddressList(field(header, "to"), cs);
+  m.ccList = readAddressList(field(header, "cc"), cs);
   if (!m.html && !m.text && m.attachments.empty()) m.text = validUtf8(entity->body);
   return std::move(m);
 }

@@ -123,7 +123,12 @@ std::string decodeQuotedPrintable(std::string_view s, bool underscoreIsSpace) {
   return out;
 }
 
-std::string decodeHeaderValue(std::string_view s) {
+std::string decodeHeaderValue(std::string_view s, std::string_view fallbackCharset) {
+  const auto plain = [&](std::string_view text) {
+    std::string valid = validUtf8(text);
+    if (valid.size() == text.size() && valid == text) return valid;
+    return fallbackCharset.empty() ? valid : toUtf8(text, fallbackCharset);
+  };
   std::string out;
   std::size_t plainFrom = 0;
   std::optional<Word> pending;  // decoded bytes not yet converted, to join with the next word
@@ -148,15 +153,17 @@ std::string decodeHeaderValue(std::string_view s) {
       }
     } else {
       flush();
-      out += validUtf8(between);
+      out += plain(between);
       pending = std::move(word);
     }
     plainFrom = wordEnd;
     at = wordEnd - 1;
   }
   flush();
-  out += validUtf8(s.substr(std::min(plainFrom, s.size())));
+  out += plain(s.substr(std::min(plainFrom, s.size())));
   return out;
 }
+
+std::string decodeHeaderValue(std::string_view s) { return decodeHeaderValue(s, {}); }
 
 }  // namespace tarvel::files

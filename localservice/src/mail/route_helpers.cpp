@@ -13,7 +13,8 @@ std::string providerOf(const ApiRequest& req, const std::string& id) {
 
 std::vector<OwnedConnection> scopeOf(AppContext& app, const ApiRequest& req) {
   auto provider = req.queryValue("provider");
-  if (provider && !provider->empty() && !isMailProvider(*provider))
+  // Own mail servers ("imap") are read through the same routes as the sample mailboxes.
+  if (provider && !provider->empty() && !isMailProvider(*provider) && *provider != "imap")
     throw errors::invalidInput("Onbekende provider: kies gmail of outlook.");
   bool anyProvider = !provider || provider->empty();
   auto wanted = req.queryValue("connectionId");

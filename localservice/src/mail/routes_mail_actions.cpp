@@ -168,6 +168,18 @@ void addMailActionRoutes(Router& router, AppContext& app) {
         quota)
       throw quotaExceeded(quota);
     app.mailSwitches.beforeSend();
+    if (from.provider == "imap") {
+      Message sent;
+      try {
+        sent = app.imap.send(req.session->userId, from, mail);
+      } catch (const imap::ImapFailure& e) {
+        throw ApiError(502, "Het bericht is niet verstuurd: " + imap::describe(e.error, "").message,
+                       "MAIL_SERVER_ERROR");
+      }
+      app.events.publish(req.session->userId, "mail.new",
+                         {{"connectionId", from.id}, {"threadId", sent.threadId}, {"mailId", sent.id}});
+      return ok(toJson(sent));
+    }
     auto sent = app.mail.send(from, mail);
     if (!sent) throw errors::notFound();
     app.events.publish(req.session->userId, "mail.new",
@@ -185,6 +197,8 @@ void addMailActionRoutes(Router& router, AppContext& app) {
     BodyReader body(req.body);
     auto isRead = body.optionalBoolean("isRead");
     if (!isRead) throw ApiError(400, "Geef aan of het bericht gelezen is (isRead).", "INVALID_INPUT", "isRead");
+    imap::onOwnServer(req.param("messageId"),
+                      [&] { app.imap.markRead(req.session->userId, req.param("messageId"), *isRead); });
     if (!app.mail.markRead(req.session->userId, req.param("messageId"), *isRead))
       throw errors::notFound();
     return ok();
@@ -194,7 +208,10 @@ void addMailActionRoutes(Router& router, AppContext& app) {
       {"archive", Move::Archive}, {"trash", Move::Trash}, {"spam", Move::Spam}, {"restore", Move::Restore}};
   for (const auto& [name, move] : moves) {
     addMailRoute(router, app, "POST", std::string("/mail/threads/:threadId/") + name,
-                 [&app, move = move](const ApiRequest& req) {
+                 [&app, move = move, name = std::string(name)](const ApiRequest& req) {
+                   imap::onOwnServer(req.param("threadId"), [&] {
+                     app.imap.moveThread(req.session->userId, req.param("threadId"), name);
+                   });
                    if (!app.mail.move(req.session->userId, req.param("threadId"), move))
                      throw errors::notFound();
                    return ok();
@@ -204,6 +221,8 @@ void addMailActionRoutes(Router& router, AppContext& app) {
   // Reported as advertising: the thread goes to spam. No unsubscribe request is sent, so none is
   // reported.
   addMailRoute(router, app, "POST", "/mail/threads/:threadId/spam-newsletter", [&app](const ApiRequest& req) {
+    imap::onOwnServer(req.param("threadId"),
+                      [&] { app.imap.moveThread(req.session->userId, req.param("threadId"), "spam"); });
     if (!app.mail.move(req.session->userId, req.param("threadId"), Move::Spam)) throw errors::notFound();
     return ok({{"ok", true}, {"movedToSpam", true}, {"unsubscribed", false}});
   }, "threadId");
@@ -212,6 +231,9 @@ void addMailActionRoutes(Router& router, AppContext& app) {
     BodyReader body(req.body);
     auto add = labelList(body, "add");
     auto remove = labelList(body, "remove");
+    imap::onOwnServer(req.param("messageId"), [&] {
+      app.imap.changeLabels(req.session->userId, req.param("messageId"), add, remove);
+    });
     if (!app.mail.changeLabels(req.session->userId, req.param("messageId"), add, remove))
       throw errors::notFound();
     return ok({{"ok", true}, {"added", add}, {"removed", remove}});

@@ -16,7 +16,10 @@ std::optional<std::string> decodeBase64(std::string_view s);
 std::string decodeQuotedPrintable(std::string_view s, bool underscoreIsSpace = false);
 
 // A header value as UTF-8: encoded words decoded in their charset (adjacent words joined without
-// the blanks between them, as RFC 2047 says); the rest, and a broken word, as written.
+// the blanks between them, as RFC 2047 says); the rest, and a broken word, as written. Text
+// outside the words that is no UTF-8 (raw 8-bit headers) is read in `fallbackCharset`, the
+// charset the message declares, when one is given.
+std::string decodeHeaderValue(std::string_view raw, std::string_view fallbackCharset);
 std::string decodeHeaderValue(std::string_view raw);
 
 }  // namespace tarvel::files

@@ -104,7 +104,9 @@ function composed(subject: string): ComposedMail {
 }
 
 const toastLabelled = (label: string) =>
-  useToastStore.getState().toasts.find((t) => t.actionLabel === label);
+  useToastStore
+    .getState()
+    .toasts.find((t) => t.undo && (t.actionLabel ?? "Ongedaan maken") === label);
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 describe("the send flow against the service", () => {
@@ -126,7 +128,7 @@ describe("the send flow against the service", () => {
 
     expect(await sendComposed(composed(subject), { close: () => undefined })).toBe("queued");
     await sleep(1000);
-    runToastAction(toastLabelled("Ongedaan")!);
+    runToastAction(toastLabelled("Ongedaan maken")!);
     await sleep(6000);
     expect(await sentMails(account, subject)).toEqual([]);
 

@@ -1,9 +1,10 @@
 // What the rest of the interface may use of the composers and the send flow.
 
-export { ComposeHost, editDraft, openNewMail } from "./ComposeHost";
+export { ComposeHost, openNewMail } from "./ComposeHost";
 export { resetComposersForTest, useComposerStore } from "./composerStore";
 export { recordContacts } from "./contacts";
 export { InlineComposer, type InlineComposerProps } from "./InlineComposer";
+export { editDraft, openDraftThread } from "./openDraft";
 export { sendComposed, type SendResult, type SendUi } from "./send";
 export type {
   ComposeAttachment,

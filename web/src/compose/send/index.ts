@@ -176,7 +176,6 @@ export async function schedule(
   const noticeId = toasts.push({
     message,
     durationMs: noticeMs,
-    actionLabel: t("send.undo"),
     undo: () => void queue.cancel(entry),
   });
 }

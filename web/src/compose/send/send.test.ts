@@ -54,7 +54,9 @@ function composed(extra: Partial<ComposedMail> = {}): ComposedMail {
 }
 
 const toastNamed = (label: string): Toast | undefined =>
-  useToastStore.getState().toasts.find((t) => t.actionLabel === label);
+  useToastStore
+    .getState()
+    .toasts.find((t) => t.undo && (t.actionLabel ?? "Ongedaan maken") === label);
 const messages = () => useToastStore.getState().toasts.map((t) => t.message);
 const waiting = () => draftRepo.list().filter((d) => d.status === "scheduled");
 
@@ -105,7 +107,7 @@ describe("the undo window", () => {
     expect(pendingSendCount()).toBe(1);
 
     await settle(4000);
-    runToastAction(toastNamed("Ongedaan")!);
+    runToastAction(toastNamed("Ongedaan maken")!);
     await settle();
     expect(messages()).toEqual(["Verzending geannuleerd"]);
     await settle(10_000);

@@ -22,6 +22,7 @@ import { FollowUpPicker } from "./FollowUpPicker";
 import { MeetingForm, withInvitation } from "./MeetingForm";
 import { RecipientField } from "./RecipientField";
 import { sendComposed } from "./send";
+import { laterOf, SendButtonText } from "./SendLaterPicker";
 import { openingBody, useSignatureText } from "./signature";
 import type { ComposeAttachment, ComposedMail, FollowUpChoice, ModalComposeRequest } from "./types";
 import { useComposer } from "./useComposer";
@@ -51,6 +52,7 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
   const [cc, setCc] = useState(restore ? emails(restore.cc) : (request.cc ?? ""));
   const [subject, setSubject] = useState(restore?.subject ?? request.subject ?? "");
   const [followUp, setFollowUp] = useState<FollowUpChoice>(restore?.followUp ?? "default");
+  const [sendAt, setSendAt] = useState(() => laterOf(restore));
   const [meeting, setMeeting] = useState(false);
   const [preview, setPreview] = useState<ComposeAttachment | null>(null);
   const [sending, setSending] = useState(false);
@@ -150,6 +152,7 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
       threadMessages: [],
       signatureOnSendOnly,
       followUp,
+      ...(sendAt !== null ? { sendAt: new Date(sendAt).toISOString() } : {}),
       ...(replyTo ? { inReplyToMailId: replyTo } : {}),
       ...(draftId.current ? { draftId: draftId.current } : {}),
       ...(request.removeServerDraftThreadIdAfterSend
@@ -276,7 +279,13 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
           onRemove={composer.removeAttachment}
         />
         <footer className="composer__footer">
-          <ComposerTools composer={composer} variant="modal" onMeeting={() => setMeeting(true)} />
+          <ComposerTools
+            composer={composer}
+            variant="modal"
+            onMeeting={() => setMeeting(true)}
+            sendAt={sendAt}
+            onSendAt={setSendAt}
+          />
           <span className="composer__hint">
             {t("compose.sendHint")}
             {undoSeconds > 0 && ` · ${t("compose.undoHint", { seconds: undoSeconds })}`}
@@ -287,7 +296,7 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
               {t("compose.cancel")}
             </button>
             <button type="button" className="composer__primary" disabled={sending} onClick={send}>
-              {t("compose.send")}
+              <SendButtonText scheduled={sendAt !== null} />
             </button>
           </div>
         </footer>

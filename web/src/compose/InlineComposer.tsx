@@ -24,6 +24,7 @@ import { contactText, ForwardedMessage, InlineHeader } from "./inlineParts";
 import { MeetingForm, withInvitation } from "./MeetingForm";
 import { RecipientField } from "./RecipientField";
 import { sendComposed } from "./send";
+import { laterOf, SendButtonText } from "./SendLaterPicker";
 import { openingBody, useSignatureText } from "./signature";
 import type { ComposeAttachment, ComposeMode, FollowUpChoice } from "./types";
 import { useComposer } from "./useComposer";
@@ -94,6 +95,7 @@ export function InlineComposer({
       }),
   );
   const [followUp, setFollowUp] = useState<FollowUpChoice>(restore?.followUp ?? "default");
+  const [sendAt, setSendAt] = useState(() => laterOf(restore));
   const [meeting, setMeeting] = useState(false);
   const [preview, setPreview] = useState<ComposeAttachment | null>(null);
   const [sending, setSending] = useState(false);
@@ -183,6 +185,7 @@ export function InlineComposer({
         threadId: thread.id,
         threadMessages: messages,
         followUp,
+        ...(sendAt !== null ? { sendAt: new Date(sendAt).toISOString() } : {}),
         ...(anchor ? { inReplyToMailId: anchor.id } : {}),
         ...(forward && anchor ? { forwardSource: anchor } : {}),
       },
@@ -319,14 +322,20 @@ export function InlineComposer({
       />
       {forward && anchor && <ForwardedMessage message={anchor} dark={dark} />}
       <footer className="composer__footer">
-        <ComposerTools composer={composer} variant="inline" onMeeting={() => setMeeting(true)} />
+        <ComposerTools
+          composer={composer}
+          variant="inline"
+          onMeeting={() => setMeeting(true)}
+          sendAt={sendAt}
+          onSendAt={setSendAt}
+        />
         <div className="composer__actions">
           <FollowUpPicker value={followUp} onChange={setFollowUp} />
           <button type="button" className="composer__secondary" onClick={collapse}>
             {t("compose.cancel")}
           </button>
           <button type="button" className="composer__primary" disabled={!canSend} onClick={send}>
-            {t("compose.send")}
+            <SendButtonText scheduled={sendAt !== null} />
           </button>
         </div>
       </footer>

@@ -5,6 +5,7 @@ export { resetComposersForTest, useComposerStore } from "./composerStore";
 export { recordContacts } from "./contacts";
 export { InlineComposer, type InlineComposerProps } from "./InlineComposer";
 export { editDraft, openDraftThread } from "./openDraft";
+export { PlannedSends } from "./PlannedSends";
 export { sendComposed, type SendResult, type SendUi } from "./send";
 export type {
   ComposeAttachment,

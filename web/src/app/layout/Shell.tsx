@@ -1,6 +1,12 @@
 import "./shell.css";
 
-import { ComposeHost, openDraftThread, openNewMail, useComposerStore } from "../../compose";
+import {
+  ComposeHost,
+  openDraftThread,
+  openNewMail,
+  PlannedSends,
+  useComposerStore,
+} from "../../compose";
 import { call } from "../../engine";
 import { useT } from "../../i18n";
 import {
@@ -63,6 +69,7 @@ function MailLayout({ view }: { view: View }) {
         />
       </SearchPane>
       <div className="shell__reading">
+        {view === "drafts" && <PlannedSends />}
         {thread !== null && (
           <ThreadActionBar
             view={view}

@@ -7,7 +7,7 @@ import { type KeyboardEvent, useEffect, useLayoutEffect, useRef, useState } from
 
 import { call } from "../engine";
 import { useT } from "../i18n";
-import { currentMailProvider, loadDraftAttachments } from "../mail";
+import { currentMailProvider, loadDraftAttachments, type Message } from "../mail";
 import { useSettings } from "../settings";
 import { registerActions, shortcutManager } from "../shortcuts";
 import { toasts } from "../toast/ToastStore";
@@ -20,6 +20,7 @@ import { hasContent, newDraftId, saveDraft } from "./draftSave";
 import { DropOverlay } from "./DropOverlay";
 import { FollowUpPicker } from "./FollowUpPicker";
 import { MeetingForm, withInvitation } from "./MeetingForm";
+import { threadMessages } from "./openDraft";
 import { RecipientField } from "./RecipientField";
 import { sendComposed } from "./send";
 import { laterOf, SendButtonText } from "./SendLaterPicker";
@@ -63,6 +64,7 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
   const { body, holder, attachments } = composer;
   const { field: bodyField, text: bodyText } = body;
   const draftId = useRef(restore?.draftId ?? request.editingDraftId);
+  const history = useRef<Promise<Message[]>>(Promise.resolve(restore?.threadMessages ?? []));
   const dialog = useRef<HTMLDivElement>(null);
   const toField = useRef<HTMLInputElement>(null);
   const replyTo = restore?.inReplyToMailId ?? request.replyTo;
@@ -86,8 +88,11 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
   useEffect(() => {
     if (!request.replyTo || restore) return;
     let live = true;
-    currentMailProvider()
-      .fetchMail(request.replyTo)
+    const replied = currentMailProvider().fetchMail(request.replyTo);
+    // The thread's messages, for the quoted history when new people are added.
+    history.current = replied.then((message) => threadMessages(message.threadId));
+    history.current.catch(() => undefined);
+    replied
       .then((message) => {
         if (!live) return;
         setTo((v) => (v.trim() ? v : message.from.email));
@@ -138,8 +143,10 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
     );
   };
 
-  const send = () => {
+  const send = async () => {
     if (sending) return;
+    setSending(true);
+    const threadMessages = replyTo ? await history.current.catch(() => []) : [];
     const mail: ComposedMail = {
       composer: "modal",
       mode: replyTo ? "reply" : "new",
@@ -149,7 +156,7 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
       subject,
       bodyText: body.text,
       attachments: [...attachments],
-      threadMessages: [],
+      threadMessages,
       signatureOnSendOnly,
       followUp,
       ...(sendAt !== null ? { sendAt: new Date(sendAt).toISOString() } : {}),
@@ -159,8 +166,7 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
         ? { removeServerDraftThreadIdAfterSend: request.removeServerDraftThreadIdAfterSend }
         : {}),
     };
-    setSending(true);
-    void sendComposed(mail, { close: closeModal }).finally(() => setSending(false));
+    await sendComposed(mail, { close: closeModal }).finally(() => setSending(false));
   };
 
   const latest = useRef({ close, send });
@@ -171,7 +177,7 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
     const popScope = shortcutManager.pushScope("compose");
     const unregister = registerActions({
       "compose.close": () => latest.current.close(),
-      "compose.send": () => latest.current.send(),
+      "compose.send": () => void latest.current.send(),
     });
     return () => {
       unregister();
@@ -270,7 +276,7 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
           autoCorrect="on"
           value={bodyText}
           onChange={(e) => body.setText(e.target.value)}
-          onKeyDown={(e) => body.handleKey(e, send)}
+          onKeyDown={(e) => body.handleKey(e, () => void send())}
           onPaste={composer.onPaste}
         />
         <AttachmentChips
@@ -295,7 +301,12 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
             <button type="button" className="composer__secondary" onClick={close}>
               {t("compose.cancel")}
             </button>
-            <button type="button" className="composer__primary" disabled={sending} onClick={send}>
+            <button
+              type="button"
+              className="composer__primary"
+              disabled={sending}
+              onClick={() => void send()}
+            >
               <SendButtonText scheduled={sendAt !== null} />
             </button>
           </div>

@@ -44,7 +44,8 @@ export function SendLaterPicker({ value, onChange }: Props) {
   const { open, setOpen, button, menu, style } = useFloatingMenu();
   const [own, setOwn] = useState("");
   const id = useId();
-  const now = Date.now();
+  // The moment the menu opened: its choices and limits count from there.
+  const [now, setNow] = useState(0);
   const ownAt = parseLocalDateTime(own);
   const ownValid = ownAt !== null && ownAt > now && ownAt - now <= LATER_LIMIT_MS;
   const pick = (at: number | null) => {
@@ -72,7 +73,11 @@ export function SendLaterPicker({ value, onChange }: Props) {
         data-set={value !== null || undefined}
         onMouseDown={(e) => e.preventDefault()}
         onClick={() => {
-          if (!open) setOwn(localDateTimeValue(value ?? now + 3_600_000));
+          if (!open) {
+            const at = Date.now();
+            setNow(at);
+            setOwn(localDateTimeValue(value ?? at + 3_600_000));
+          }
           setOpen(!open);
         }}
       >

@@ -4,6 +4,7 @@ export { ComposeHost, openNewMail } from "./ComposeHost";
 export { resetComposersForTest, useComposerStore } from "./composerStore";
 export { recordContacts } from "./contacts";
 export { InlineComposer, type InlineComposerProps } from "./InlineComposer";
+export { keptReplyFor, reopenKeptReply } from "./inlineKeep";
 export { editDraft, openDraftThread } from "./openDraft";
 export { PlannedSends } from "./PlannedSends";
 export { sendComposed, type SendResult, type SendUi } from "./send";

@@ -58,6 +58,33 @@ export function InlineHeader(props: HeaderProps) {
   );
 }
 
+/** The mail being answered, shown above the composer on request ("Toon mail"). */
+export function OriginalMail(props: { message: Message; summary?: string; dark: boolean }) {
+  const { message, summary, dark } = props;
+  const t = useT();
+  const blockTrackers = useSettings((s) => s.privacy.blockTrackingPixels);
+  return (
+    <section className="inline-composer__peek" aria-label={t("compose.originalMail")}>
+      {summary && <p className="inline-composer__peek-summary">{summary}</p>}
+      <p className="inline-composer__forwarded-head">
+        <strong>{contactText(message.from)}</strong> · {message.subject}
+      </p>
+      {message.bodyHtml ? (
+        <MessageFrame
+          messageId={message.id}
+          bodyHtml={message.bodyHtml}
+          attachments={message.attachments}
+          blockTrackers={blockTrackers}
+          dark={dark}
+          viewport="forward"
+        />
+      ) : (
+        <pre className="inline-composer__forwarded-text">{message.bodyText}</pre>
+      )}
+    </section>
+  );
+}
+
 /** The message a forward takes along: its attachments, sender, subject and body. */
 export function ForwardedMessage({ message, dark }: { message: Message; dark: boolean }) {
   const t = useT();

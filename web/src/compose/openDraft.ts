@@ -27,7 +27,8 @@ export function editDraft(draftId: string): boolean {
   return true;
 }
 
-async function threadMessages(threadId: string): Promise<Message[]> {
+/** Every message of a thread, from the provider. */
+export async function threadMessages(threadId: string): Promise<Message[]> {
   const provider = currentMailProvider();
   if (provider.fetchThreadMails) return provider.fetchThreadMails(threadId);
   const thread = await provider.fetchThread(threadId);

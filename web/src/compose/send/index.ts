@@ -9,14 +9,15 @@ import { currentMailProvider, draftRepo } from "../../mail";
 import { appQueryClient } from "../../storage/queryCache/queryClient";
 import { toasts } from "../../toast/ToastStore";
 import { useComposerStore } from "../composerStore";
-import { editDraft } from "../openDraft";
 import { recordContacts } from "../contacts";
+import { keepReplyFromDraft } from "../inlineKeep";
+import { editDraft } from "../openDraft";
 import type { ComposedMail } from "../types";
 import { confirmSend } from "./confirm";
 import { language, sendSoundOn, undoWindowMs, warnOnReplyAll } from "./context";
 import { setFollowUpOverride } from "./followUpOverride";
-import { laterText } from "./laterChoices";
 import { keepPending, keepRecovery, keptDraft, offerAsDraft, type PendingSend } from "./kept";
+import { laterText } from "./laterChoices";
 import { type Prepared, prepareMail, SendRefused } from "./prepare";
 import { SendQueue } from "./queue";
 import { resumeWaiting } from "./resume";
@@ -135,6 +136,13 @@ const sendLaterTime = (ms: number) => laterText(ms, language());
 /** Undo took the mail back: the composer opens with all of it, and the waiting draft goes. */
 function takeBack(job: SendJob, kind: PendingSend["kind"]): void {
   const draft = keptDraft(job.draftId);
+  const { threadId, composer } = job.mail;
+  if (draft && composer === "inline" && threadId !== useComposerStore.getState().dockThreadId) {
+    // The user has moved on: the reply waits in its own thread, offered when that opens again.
+    keepReplyFromDraft(draft, { ...job.mail, draftId: job.draftId });
+    notice(t(kind === "later" ? "send.laterCancelled" : "send.undoCancelled"), NOTICE_MS.cancelled);
+    return;
+  }
   // A mail resumed after a restart holds its files only in the draft database.
   const holdsFiles = job.mail.attachments.every((a) => a.dataUrl || a.objectUrl);
   // A dialog's own draft, or one whose files live only there, stays a draft; a waiting copy made

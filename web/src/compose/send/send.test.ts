@@ -14,8 +14,15 @@ import {
   vi,
 } from "vitest";
 
+import type { Draft } from "../../engine";
 import { initEngineForTests } from "../../engine/testing";
-import { currentMailProvider, draftRepo, type Message, resetDraftsStoreForTest } from "../../mail";
+import {
+  currentMailProvider,
+  draftRepo,
+  loadDraftAttachments,
+  type Message,
+  resetDraftsStoreForTest,
+} from "../../mail";
 import { resetSettingsStoreForTest } from "../../settings";
 import { runToastAction, type Toast, useToastStore } from "../../toast/ToastStore";
 import { resetComposersForTest, useComposerStore } from "../composerStore";
@@ -98,6 +105,7 @@ afterEach(() => {
 
 describe("the undo window", () => {
   it("undo within the window sends nothing and reopens the composer with the mail", async () => {
+    useComposerStore.setState({ dockThreadId: "thr-1" });
     const close = vi.fn();
     const mail = composed();
     expect(await sendComposed(mail, { close })).toBe("queued");
@@ -115,6 +123,20 @@ describe("the undo window", () => {
     expect(useComposerStore.getState().inline?.restore).toBe(mail);
     expect(draftRepo.list()).toEqual([]);
     expect(pendingSendCount()).toBe(0);
+  });
+
+  it("undo after moving to another thread keeps the reply for its own thread", async () => {
+    useComposerStore.setState({ dockThreadId: "thr-2" });
+    expect(await sendComposed(composed(), { close: vi.fn() })).toBe("queued");
+    await settle(1000);
+    runToastAction(toastNamed("Ongedaan maken")!);
+    await settle(10_000);
+    expect(send).not.toHaveBeenCalled();
+    expect(useComposerStore.getState().inline).toBeNull();
+    const [kept] = draftRepo.list() as (Draft & { inlineReply?: { threadId: string } })[];
+    expect(kept).toMatchObject({ status: "editing", bodyText: "Hoi Anna,\n\nZie bijlage." });
+    expect(kept?.inlineReply?.threadId).toBe("thr-1");
+    expect(await loadDraftAttachments(kept!.id)).toMatchObject([{ filename: "notitie.txt" }]);
   });
 
   it("after the window the provider gets exactly one send and the waiting draft goes", async () => {

@@ -6,6 +6,7 @@ import { MessageFrame } from "../reading";
 import { useSettings } from "../settings";
 import { sizeText } from "./AttachmentChips";
 import type { ComposeContact } from "./engineTypes";
+import { openForwardedFile } from "./forwardedFile";
 import type { ComposeMode } from "./types";
 
 export const contactText = (c: ComposeContact) => (c.name ? `${c.name} <${c.email}>` : c.email);
@@ -95,12 +96,15 @@ export function ForwardedMessage({ message, dark }: { message: Message; dark: bo
       {files.length > 0 && (
         <ul className="composer__chips">
           {files.map((a) => (
-            <li
-              key={a.id}
-              className="composer__chip"
-              title={`${a.filename} — ${sizeText(a.sizeBytes)}`}
-            >
-              <span aria-hidden="true">📎</span> {a.filename}
+            <li key={a.id}>
+              <button
+                type="button"
+                className="composer__chip"
+                title={`${a.filename} — ${sizeText(a.sizeBytes)}`}
+                onClick={() => void openForwardedFile(message.id, a)}
+              >
+                <span aria-hidden="true">📎</span> {a.filename}
+              </button>
             </li>
           ))}
         </ul>

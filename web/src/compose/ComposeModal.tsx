@@ -58,9 +58,11 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
   const [preview, setPreview] = useState<ComposeAttachment | null>(null);
   const [sending, setSending] = useState(false);
   const signatureOnSendOnly = restore?.signatureOnSendOnly ?? request.signatureOnSendOnly ?? false;
-  const composer = useComposer(
-    restore?.bodyText ?? openingBody(request.body ?? "", signature, false, signatureOnSendOnly),
+  const [openedBody] = useState(
+    () =>
+      restore?.bodyText ?? openingBody(request.body ?? "", signature, false, signatureOnSendOnly),
   );
+  const composer = useComposer(openedBody);
   const { body, holder, attachments } = composer;
   const { field: bodyField, text: bodyText } = body;
   const draftId = useRef(restore?.draftId ?? request.editingDraftId);
@@ -137,6 +139,16 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
     }
     closeModal();
     if (!hasContent(content)) return;
+    // A draft the mailbox holds, closed as it was opened, is there already: no local copy.
+    const untouched =
+      !restore &&
+      request.removeServerDraftThreadIdAfterSend !== undefined &&
+      to === (request.to ?? "") &&
+      cc === (request.cc ?? "") &&
+      subject === (request.subject ?? "") &&
+      body.text === openedBody &&
+      attachments.length === 0;
+    if (untouched) return;
     draftId.current ??= newDraftId();
     void saveDraft(content, draftId.current, client).then(() =>
       toasts.push({ message: t("compose.savedToDrafts"), durationMs: SAVED_MS }),

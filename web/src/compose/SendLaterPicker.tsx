@@ -56,7 +56,7 @@ export function SendLaterPicker({ value, onChange }: Props) {
     value === null
       ? t("compose.later.title")
       : t("compose.later.set", {
-          time: laterText(value, locale),
+          message: laterText(value, locale),
         });
 
   return (

@@ -27,7 +27,13 @@ import { resetSettingsStoreForTest } from "../../settings";
 import { runToastAction, type Toast, useToastStore } from "../../toast/ToastStore";
 import { resetComposersForTest, useComposerStore } from "../composerStore";
 import type { ComposedMail } from "../types";
-import { pendingSendCount, resetSendQueueForTest, resumeWaitingSends, sendComposed } from "./index";
+import {
+  cancelPlanned,
+  pendingSendCount,
+  resetSendQueueForTest,
+  resumeWaitingSends,
+  sendComposed,
+} from "./index";
 
 const HOUR = 3_600_000;
 // Node's own task queue, which the faked timers leave alone (the draft database runs on it).
@@ -205,6 +211,26 @@ describe("send later across a restart", () => {
     expect(send).toHaveBeenCalledOnce();
     expect(draftRepo.list()).toEqual([]);
   });
+
+  it.each([
+    ["keep", "editing", undefined],
+    ["edit", undefined, "Plan"],
+  ] as const)(
+    "cancelled from the planned list (%s): never sent, nothing lost",
+    async (then, draftStatus, reopened) => {
+      useComposerStore.setState({ dockThreadId: "thr-1" });
+      await sendComposed(later(), { close: vi.fn() });
+      const [waiting] = draftRepo.list();
+      expect(cancelPlanned(waiting!.id, then)).toBe(true);
+      await settle();
+      expect(messages()).toEqual(["Geplande verzending geannuleerd"]);
+      await settle(3 * HOUR);
+      expect(send).not.toHaveBeenCalled();
+      expect(pendingSendCount()).toBe(0);
+      expect(draftRepo.get(waiting!.id)?.status).toBe(draftStatus);
+      expect(useComposerStore.getState().inline?.restore?.subject).toBe(reopened);
+    },
+  );
 
   it("a time more than 7 days ahead is refused and nothing is queued", async () => {
     const close = vi.fn();

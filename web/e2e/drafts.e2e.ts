@@ -8,7 +8,8 @@ import { describe, expect, it } from "vitest";
 import { openApp, realErrors, saveScreenshot } from "./harness";
 import { api, connectedAccount, importDone } from "./serviceAccounts";
 
-const rows = (page: Page) => page.getByRole("region", { name: "Gesprekken" }).getByRole("listitem");
+const rows = (page: Page) =>
+  page.getByRole("region", { name: "Gesprekken" }).locator("li[data-thread-id]");
 
 interface ServiceThread {
   id: string;
@@ -90,8 +91,11 @@ describe("drafts held by the mailbox", () => {
     const [held] = await folder(account.token, "drafts");
     await rows(page).filter({ hasText: held!.subject }).first().waitFor();
     // The thread's own address fails from now on; the list was loaded before.
-    await page.route(`**/api/mail/threads/${encodeURIComponent(held!.id)}*`, (route) =>
-      route.fulfill({ status: 503, body: "{}" }),
+    await page.route(
+      (url) =>
+        url.pathname.includes("/mail/threads/") &&
+        decodeURIComponent(url.pathname).includes(held!.id),
+      (route) => route.fulfill({ status: 503, body: "{}" }),
     );
     await rows(page).filter({ hasText: held!.subject }).getByRole("button").first().press("Enter");
     await page.getByText("Concept laden mislukt — probeer opnieuw.").waitFor();
@@ -102,8 +106,13 @@ describe("drafts held by the mailbox", () => {
 describe("a reply left open", () => {
   it("is kept when the user moves to another thread and is there again on return", async () => {
     const { page } = await signedIn("/");
-    const first = rows(page).nth(0).getByRole("button").first();
-    const second = rows(page).nth(1).getByRole("button").first();
+    await rows(page).nth(1).waitFor();
+    const row = async (n: number) => {
+      const id = await rows(page).nth(n).getAttribute("data-thread-id");
+      return page.locator(`li[data-thread-id="${id}"]`).getByRole("button").first();
+    };
+    const first = await row(0);
+    const second = await row(1);
     await first.click();
     const pane = page.getByRole("region", { name: "Gesprek" });
     await pane.locator("article.message").first().waitFor();

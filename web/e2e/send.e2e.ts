@@ -279,7 +279,9 @@ describe("planning a mail", () => {
     await dialog.getByRole("button", { name: "Later verzenden" }).click();
     const menu = page.getByRole("menu", { name: "Later verzenden" });
     expect(await menu.getByRole("menuitemradio").count()).toBeGreaterThanOrEqual(3);
-    const sendAt = Date.now() + 25_000;
+    let sendAt = Date.now() + 25_000;
+    // A whole minute reads back without its seconds, which the field would not echo.
+    if (new Date(sendAt).getSeconds() === 0) sendAt += 1000;
     const local = await page.evaluate((ms) => {
       const d = new Date(ms);
       const two = (n: number) => String(n).padStart(2, "0");
@@ -287,7 +289,7 @@ describe("planning a mail", () => {
     }, sendAt);
     await menu.getByLabel("Kies datum en tijd").fill(local);
     await menu.getByRole("button", { name: "Instellen" }).click();
-    await dialog.getByRole("button", { name: "Plan in" }).click();
+    await dialog.getByRole("button", { name: "Plan in", exact: true }).click();
     await page.getByText(/^Wordt verzonden rond .* — Ongedaan om te annuleren\.$/).waitFor();
     await saveScreenshot(page, "send-planned");
 

@@ -80,8 +80,9 @@ TEST(SendBody, SignatureAddedOnceBeforeTheQuotedPart) {
   };
   const std::vector<Row> rows = {
       {"Hoi", "Hoi\n\nGroet,\nAnna de Vries", 1},
-      // Already typed (other spacing and case): not added again, in neither body.
-      {"Hoi\n\ngroet,   anna DE vries", "Hoi\n\ngroet,   anna DE vries", 0},
+      // Already typed (other spacing and case): not added again; the HTML shows the designed form
+      // in place of the typed copy.
+      {"Hoi\n\ngroet,   anna DE vries", "Hoi\n\ngroet,   anna DE vries", 1},
       {"Hoi\n\n---------- Doorgestuurd bericht ----------\nVan: x",
        "Hoi\n\nGroet,\nAnna de Vries\n\n---------- Doorgestuurd bericht ----------\nVan: x", 1},
       {"Hoi\n---------- Eerdere berichten ----------\n\n---------- Doorgestuurd bericht ----------",
@@ -95,6 +96,12 @@ TEST(SendBody, SignatureAddedOnceBeforeTheQuotedPart) {
     EXPECT_EQ(out.text, row.text) << row.body;
     EXPECT_EQ(count(out.html, "class=\"sig\""), row.sigHtml) << row.body;
   }
+  // The typed copy is replaced where it stands: text after it stays after the designed form.
+  const auto typed = assemble("Hoi\n\nGroet,\nAnna de Vries\n\nPS: tot morgen", sig);
+  EXPECT_EQ(typed.text, "Hoi\n\nGroet,\nAnna de Vries\n\nPS: tot morgen");
+  EXPECT_EQ(typed.html.find("Anna de Vries"), std::string::npos);
+  EXPECT_LT(typed.html.find("Hoi"), typed.html.find("class=\"sig\""));
+  EXPECT_LT(typed.html.find("class=\"sig\""), typed.html.find("PS: tot morgen"));
   // The quoted part follows the signature in the HTML too.
   const auto quoted = assemble("Hoi\n---------- Forwarded message ----------\nFrom: x", sig);
   EXPECT_LT(quoted.html.find("class=\"sig\""), quoted.html.find("Forwarded message"));

@@ -72,10 +72,9 @@ describe("writing mail", () => {
     expect(stored).toContain(PERSON);
     expect(stored).toContain("Planning");
 
-    // The draft opens again from Concepten with everything in it.
+    // The draft opens again from Concepten with everything in it: the row opens it at once.
     await page.getByRole("button", { name: /^Concepten/ }).click();
     await rows(page).filter({ hasText: "Planning" }).getByRole("button").first().click();
-    await page.getByRole("button", { name: "Bewerk concept" }).click();
     const reopened = page.getByRole("dialog", { name: "Nieuwe mail" });
     await expect
       .poll(() => reopened.getByRole("textbox", { name: "Berichttekst" }).inputValue())

@@ -13,10 +13,10 @@ import { setSessionToken } from "../src/service/sessionToken";
 import { useSessionStore } from "../src/session";
 import { accountsStore } from "../src/settings";
 import { runToastAction, useToastStore } from "../src/toast/ToastStore";
-import { openApp, serviceUrl } from "./harness";
+import { openApp, saveScreenshot, serviceUrl } from "./harness";
 import { defaultServiceBinary, type LocalService, startLocalService } from "./localService";
 import { memoryStorage } from "./memoryStorage";
-import { api, connectedAccount, targetService } from "./serviceAccounts";
+import { api, connectedAccount, importDone, targetService } from "./serviceAccounts";
 
 interface Account {
   email: string;
@@ -104,7 +104,9 @@ function composed(subject: string): ComposedMail {
 }
 
 const toastLabelled = (label: string) =>
-  useToastStore.getState().toasts.find((t) => t.actionLabel === label);
+  useToastStore
+    .getState()
+    .toasts.find((t) => t.undo && (t.actionLabel ?? "Ongedaan maken") === label);
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 describe("the send flow against the service", () => {
@@ -126,7 +128,7 @@ describe("the send flow against the service", () => {
 
     expect(await sendComposed(composed(subject), { close: () => undefined })).toBe("queued");
     await sleep(1000);
-    runToastAction(toastLabelled("Ongedaan")!);
+    runToastAction(toastLabelled("Ongedaan maken")!);
     await sleep(6000);
     expect(await sentMails(account, subject)).toEqual([]);
 
@@ -256,4 +258,53 @@ describe("mails waiting to go out when the program ended", () => {
     await sleep(2000);
     expect(await sentMails(account, subject)).toHaveLength(1);
   });
+});
+
+describe("planning a mail", () => {
+  it("Plan in, then a reload: the mail goes out once, at its time", async () => {
+    const account = await connectedAccount();
+    const subject = `Gepland ${Date.now()}`;
+    await importDone(account.token);
+    const { page } = await openApp("/", {
+      localStorage: { tarvel_session_token: account.token, tarvel_welcomed: "1" },
+    });
+    page.setDefaultTimeout(15_000);
+    await page.getByRole("button", { name: /^Concepten/ }).waitFor();
+    await page.locator("body").press("c");
+    const dialog = page.getByRole("dialog", { name: "Nieuwe mail" });
+    await dialog.getByRole("combobox", { name: "Aan" }).fill("ontvanger@example.nl");
+    await dialog.getByRole("textbox", { name: "Onderwerp" }).fill(subject);
+    await dialog.getByRole("textbox", { name: "Berichttekst" }).fill("Tot straks.");
+
+    await dialog.getByRole("button", { name: "Later verzenden" }).click();
+    const menu = page.getByRole("menu", { name: "Later verzenden" });
+    expect(await menu.getByRole("menuitemradio").count()).toBeGreaterThanOrEqual(3);
+    let sendAt = Date.now() + 25_000;
+    // A whole minute reads back without its seconds, which the field would not echo.
+    if (new Date(sendAt).getSeconds() === 0) sendAt += 1000;
+    const local = await page.evaluate((ms) => {
+      const d = new Date(ms);
+      const two = (n: number) => String(n).padStart(2, "0");
+      return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}T${two(d.getHours())}:${two(d.getMinutes())}:${two(d.getSeconds())}`;
+    }, sendAt);
+    await menu.getByLabel("Kies datum en tijd").fill(local);
+    await menu.getByRole("button", { name: "Instellen" }).click();
+    await dialog.getByRole("button", { name: "Plan in", exact: true }).click();
+    await page.getByText(/^Wordt verzonden rond .* — Ongedaan om te annuleren\.$/).waitFor();
+    await saveScreenshot(page, "send-planned");
+
+    // A restart before its time: it waits, is listed with its moment, and goes out once.
+    await page.reload();
+    await page.waitForSelector('html[data-engine="ready"]');
+    await page.getByRole("button", { name: /^Concepten/ }).click();
+    const planned = page.getByRole("region", { name: "Gepland" });
+    await planned.getByText(subject).waitFor();
+    expect(await planned.getByRole("button", { name: "Bewerken" }).count()).toBe(1);
+    await sleep(Math.max(0, sendAt - Date.now() - 3000));
+    expect(await sentMails(account, subject)).toEqual([]);
+    await expect.poll(() => sentMails(account, subject), { timeout: 20_000 }).toHaveLength(1);
+    await planned.waitFor({ state: "detached" });
+    await sleep(2000);
+    expect(await sentMails(account, subject)).toHaveLength(1);
+  }, 120_000);
 });

@@ -121,7 +121,20 @@ Bodies assemble(std::string_view body, const std::optional<SignatureForms>& sign
   if (!parts.quoted.empty()) plain += (plain.empty() ? "" : "\n\n") + parts.quoted;
 
   std::string inner;
-  if (!text::trim(intro).empty()) inner += presentationTable(linesToHtml(intro));
+  // A designed signature whose text was typed out keeps its own form: its HTML takes the place of
+  // the typed copy, the text around it stays where it was.
+  const auto typed = signature && hasText && !addSignature && !signature->html.empty()
+                         ? text::findLoose(intro, signature->text)
+                         : std::nullopt;
+  if (typed) {
+    const std::string_view before = trimEnd(intro.substr(0, typed->first));
+    const std::string_view after = text::trim(intro.substr(typed->second));
+    if (!text::trim(before).empty()) inner += presentationTable(linesToHtml(before));
+    inner += signature->html;
+    if (!after.empty()) inner += presentationTable(linesToHtml(after));
+  } else if (!text::trim(intro).empty()) {
+    inner += presentationTable(linesToHtml(intro));
+  }
   if (addSignature) inner += signature->html;
   if (!parts.quoted.empty()) inner += presentationTable(linesToHtml(trimEnd(parts.quoted)));
 

@@ -1,5 +1,7 @@
 #include "tarvel/text/utf.hpp"
 
+#include <vector>
+
 #include <cstdint>
 
 namespace tarvel::text {
@@ -136,6 +138,38 @@ std::string collapseWhitespace(std::string_view s) {
     i += d.len;
   }
   return out;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> findLoose(std::string_view s,
+                                                             std::string_view needle) {
+  // The collapsed text, with the position in `s` each of its bytes came from.
+  std::string collapsed;
+  std::vector<std::size_t> from;
+  bool inSpace = false;
+  for (std::size_t i = 0; i < s.size();) {
+    auto d = decode(s, i);
+    if (isJsSpace(d.cp)) {
+      inSpace = !collapsed.empty();
+    } else {
+      if (inSpace) {
+        collapsed += ' ';
+        from.push_back(i);
+      }
+      inSpace = false;
+      for (std::size_t k = 0; k < d.len; ++k) {
+        collapsed += s[i + k];
+        from.push_back(i + k);
+      }
+    }
+    i += d.len;
+  }
+  const std::string lower = toLower(collapsed);
+  const std::string key = toLower(collapseWhitespace(needle));
+  // A case change that alters the byte length breaks the mapping: no answer rather than a wrong one.
+  if (key.empty() || lower.size() != collapsed.size()) return std::nullopt;
+  const std::size_t at = lower.find(key);
+  if (at == std::string::npos) return std::nullopt;
+  return std::make_pair(from[at], from[at + key.size() - 1] + 1);
 }
 
 std::string toLower(std::string_view s) {

@@ -5,7 +5,6 @@ import "./composer.css";
 
 import { useEffect } from "react";
 
-import { draftRepo } from "../mail";
 import { registerActions } from "../shortcuts";
 import { ComposeModal } from "./ComposeModal";
 import { useComposerStore } from "./composerStore";
@@ -16,23 +15,6 @@ import { useContactSources } from "./useContactSources";
 export function openNewMail(): void {
   const store = useComposerStore.getState();
   if (!store.modal) store.openModal({});
-}
-
-/** Opens a local draft in the dialog; false when no such draft is stored. */
-export function editDraft(draftId: string): boolean {
-  const draft = draftRepo.get(draftId);
-  if (!draft) return false;
-  const join = (list: { email: string }[]) => list.map((p) => p.email).join(", ");
-  useComposerStore.getState().openModal({
-    to: join(draft.to),
-    cc: join(draft.cc),
-    subject: draft.subject,
-    body: draft.bodyText,
-    editingDraftId: draft.id,
-    signatureOnSendOnly: true,
-    ...(draft.inReplyToMailId ? { replyTo: draft.inReplyToMailId } : {}),
-  });
-  return true;
 }
 
 // Each request is a dialog of its own (its own fields and its own draft).

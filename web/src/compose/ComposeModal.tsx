@@ -7,7 +7,7 @@ import { type KeyboardEvent, useEffect, useLayoutEffect, useRef, useState } from
 
 import { call } from "../engine";
 import { useT } from "../i18n";
-import { currentMailProvider, loadDraftAttachments } from "../mail";
+import { currentMailProvider, loadDraftAttachments, type Message } from "../mail";
 import { useSettings } from "../settings";
 import { registerActions, shortcutManager } from "../shortcuts";
 import { toasts } from "../toast/ToastStore";
@@ -20,8 +20,10 @@ import { hasContent, newDraftId, saveDraft } from "./draftSave";
 import { DropOverlay } from "./DropOverlay";
 import { FollowUpPicker } from "./FollowUpPicker";
 import { MeetingForm, withInvitation } from "./MeetingForm";
+import { threadMessages } from "./openDraft";
 import { RecipientField } from "./RecipientField";
 import { sendComposed } from "./send";
+import { laterOf, SendButtonText } from "./SendLaterPicker";
 import { openingBody, useSignatureText } from "./signature";
 import type { ComposeAttachment, ComposedMail, FollowUpChoice, ModalComposeRequest } from "./types";
 import { useComposer } from "./useComposer";
@@ -51,16 +53,20 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
   const [cc, setCc] = useState(restore ? emails(restore.cc) : (request.cc ?? ""));
   const [subject, setSubject] = useState(restore?.subject ?? request.subject ?? "");
   const [followUp, setFollowUp] = useState<FollowUpChoice>(restore?.followUp ?? "default");
+  const [sendAt, setSendAt] = useState(() => laterOf(restore));
   const [meeting, setMeeting] = useState(false);
   const [preview, setPreview] = useState<ComposeAttachment | null>(null);
   const [sending, setSending] = useState(false);
   const signatureOnSendOnly = restore?.signatureOnSendOnly ?? request.signatureOnSendOnly ?? false;
-  const composer = useComposer(
-    restore?.bodyText ?? openingBody(request.body ?? "", signature, false, signatureOnSendOnly),
+  const [openedBody] = useState(
+    () =>
+      restore?.bodyText ?? openingBody(request.body ?? "", signature, false, signatureOnSendOnly),
   );
+  const composer = useComposer(openedBody);
   const { body, holder, attachments } = composer;
   const { field: bodyField, text: bodyText } = body;
   const draftId = useRef(restore?.draftId ?? request.editingDraftId);
+  const history = useRef<Promise<Message[]>>(Promise.resolve(restore?.threadMessages ?? []));
   const dialog = useRef<HTMLDivElement>(null);
   const toField = useRef<HTMLInputElement>(null);
   const replyTo = restore?.inReplyToMailId ?? request.replyTo;
@@ -84,8 +90,11 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
   useEffect(() => {
     if (!request.replyTo || restore) return;
     let live = true;
-    currentMailProvider()
-      .fetchMail(request.replyTo)
+    const replied = currentMailProvider().fetchMail(request.replyTo);
+    // The thread's messages, for the quoted history when new people are added.
+    history.current = replied.then((message) => threadMessages(message.threadId));
+    history.current.catch(() => undefined);
+    replied
       .then((message) => {
         if (!live) return;
         setTo((v) => (v.trim() ? v : message.from.email));
@@ -130,14 +139,26 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
     }
     closeModal();
     if (!hasContent(content)) return;
+    // A draft the mailbox holds, closed as it was opened, is there already: no local copy.
+    const untouched =
+      !restore &&
+      request.removeServerDraftThreadIdAfterSend !== undefined &&
+      to === (request.to ?? "") &&
+      cc === (request.cc ?? "") &&
+      subject === (request.subject ?? "") &&
+      body.text === openedBody &&
+      attachments.length === 0;
+    if (untouched) return;
     draftId.current ??= newDraftId();
     void saveDraft(content, draftId.current, client).then(() =>
       toasts.push({ message: t("compose.savedToDrafts"), durationMs: SAVED_MS }),
     );
   };
 
-  const send = () => {
+  const send = async () => {
     if (sending) return;
+    setSending(true);
+    const threadMessages = replyTo ? await history.current.catch(() => []) : [];
     const mail: ComposedMail = {
       composer: "modal",
       mode: replyTo ? "reply" : "new",
@@ -147,17 +168,17 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
       subject,
       bodyText: body.text,
       attachments: [...attachments],
-      threadMessages: [],
+      threadMessages,
       signatureOnSendOnly,
       followUp,
+      ...(sendAt !== null ? { sendAt: new Date(sendAt).toISOString() } : {}),
       ...(replyTo ? { inReplyToMailId: replyTo } : {}),
       ...(draftId.current ? { draftId: draftId.current } : {}),
       ...(request.removeServerDraftThreadIdAfterSend
         ? { removeServerDraftThreadIdAfterSend: request.removeServerDraftThreadIdAfterSend }
         : {}),
     };
-    setSending(true);
-    void sendComposed(mail, { close: closeModal }).finally(() => setSending(false));
+    await sendComposed(mail, { close: closeModal }).finally(() => setSending(false));
   };
 
   const latest = useRef({ close, send });
@@ -168,7 +189,7 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
     const popScope = shortcutManager.pushScope("compose");
     const unregister = registerActions({
       "compose.close": () => latest.current.close(),
-      "compose.send": () => latest.current.send(),
+      "compose.send": () => void latest.current.send(),
     });
     return () => {
       unregister();
@@ -267,7 +288,7 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
           autoCorrect="on"
           value={bodyText}
           onChange={(e) => body.setText(e.target.value)}
-          onKeyDown={(e) => body.handleKey(e, send)}
+          onKeyDown={(e) => body.handleKey(e, () => void send())}
           onPaste={composer.onPaste}
         />
         <AttachmentChips
@@ -276,7 +297,13 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
           onRemove={composer.removeAttachment}
         />
         <footer className="composer__footer">
-          <ComposerTools composer={composer} variant="modal" onMeeting={() => setMeeting(true)} />
+          <ComposerTools
+            composer={composer}
+            variant="modal"
+            onMeeting={() => setMeeting(true)}
+            sendAt={sendAt}
+            onSendAt={setSendAt}
+          />
           <span className="composer__hint">
             {t("compose.sendHint")}
             {undoSeconds > 0 && ` · ${t("compose.undoHint", { seconds: undoSeconds })}`}
@@ -286,8 +313,13 @@ export function ComposeModal({ request }: { request: ModalComposeRequest }) {
             <button type="button" className="composer__secondary" onClick={close}>
               {t("compose.cancel")}
             </button>
-            <button type="button" className="composer__primary" disabled={sending} onClick={send}>
-              {t("compose.send")}
+            <button
+              type="button"
+              className="composer__primary"
+              disabled={sending}
+              onClick={() => void send()}
+            >
+              <SendButtonText scheduled={sendAt !== null} />
             </button>
           </div>
         </footer>

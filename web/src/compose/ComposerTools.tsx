@@ -1,14 +1,18 @@
-// The tool row of both composers: attach, meeting, and the plain-text formatting tools.
+// The tool row of both composers: attach, meeting, send later, and the plain-text formatting tools.
 
 import { useRef } from "react";
 
 import { useT } from "../i18n";
+import { SendLaterPicker } from "./SendLaterPicker";
 import type { Composer } from "./useComposer";
 
 interface Props {
   composer: Composer;
   variant: "inline" | "modal";
   onMeeting: () => void;
+  /** The send-later moment (ms) or null. */
+  sendAt: number | null;
+  onSendAt: (at: number | null) => void;
 }
 
 function Tool({
@@ -37,7 +41,7 @@ function Tool({
   );
 }
 
-export function ComposerTools({ composer, variant, onMeeting }: Props) {
+export function ComposerTools({ composer, variant, onMeeting, sendAt, onSendAt }: Props) {
   const t = useT();
   const picker = useRef<HTMLInputElement>(null);
   return (
@@ -59,6 +63,7 @@ export function ComposerTools({ composer, variant, onMeeting }: Props) {
         text="🎥"
         onClick={onMeeting}
       />
+      <SendLaterPicker value={sendAt} onChange={onSendAt} />
       <span className="composer__sep" aria-hidden="true" />
       <Tool
         label={t("compose.bold")}

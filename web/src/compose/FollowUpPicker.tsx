@@ -1,14 +1,11 @@
-// The follow-up choice beside the send button. The menu floats above the page: above the button
-// when it fits there (or there is more room above), else below, always 8 px inside the window.
+// The follow-up choice beside the send button, in a menu floating above the page.
 
-import { useCallback, useEffect, useId, useLayoutEffect, useRef, useState } from "react";
+import { useId } from "react";
 
 import { call } from "../engine";
 import { useSettings } from "../settings";
 import type { FollowUpChoice } from "./types";
-
-const GAP = 14;
-const MARGIN = 8;
+import { useFloatingMenu } from "./useFloatingMenu";
 
 interface Props {
   value: FollowUpChoice;
@@ -34,55 +31,8 @@ export function FollowUpPicker({ value, onChange, detailed = false }: Props) {
     detailed,
     ...(days === undefined ? {} : { days }),
   });
-  const [open, setOpen] = useState(false);
-  const [place, setPlace] = useState<{ top: number; left: number } | null>(null);
-  const button = useRef<HTMLButtonElement>(null);
-  const menu = useRef<HTMLDivElement>(null);
+  const { open, setOpen, button, menu, style } = useFloatingMenu();
   const id = useId();
-
-  const measure = useCallback(() => {
-    const b = button.current?.getBoundingClientRect();
-    const m = menu.current?.getBoundingClientRect();
-    if (!b || !m) return;
-    const above = b.top;
-    const below = window.innerHeight - b.bottom;
-    const up = above >= m.height + GAP || above > below;
-    const top = up ? b.top - m.height - 6 : b.bottom + 6;
-    const clamp = (v: number, size: number, room: number) =>
-      Math.max(MARGIN, Math.min(v, room - size - MARGIN));
-    setPlace({
-      top: clamp(top, m.height, window.innerHeight),
-      left: clamp(b.right - m.width, m.width, window.innerWidth),
-    });
-  }, []);
-
-  useLayoutEffect(() => {
-    if (open) measure();
-  }, [open, measure]);
-
-  useEffect(() => {
-    if (!open) return;
-    const outside = (e: MouseEvent) => {
-      const target = e.target as Node;
-      if (!menu.current?.contains(target) && !button.current?.contains(target)) setOpen(false);
-    };
-    const escape = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.stopPropagation();
-      setOpen(false);
-      button.current?.focus();
-    };
-    window.addEventListener("mousedown", outside);
-    window.addEventListener("keydown", escape, true);
-    window.addEventListener("scroll", measure, true);
-    window.addEventListener("resize", measure);
-    return () => {
-      window.removeEventListener("mousedown", outside);
-      window.removeEventListener("keydown", escape, true);
-      window.removeEventListener("scroll", measure, true);
-      window.removeEventListener("resize", measure);
-    };
-  }, [open, measure]);
 
   return (
     <>
@@ -100,13 +50,7 @@ export function FollowUpPicker({ value, onChange, detailed = false }: Props) {
         ⏰ {picker.button}
       </button>
       {open && (
-        <div
-          ref={menu}
-          id={id}
-          role="menu"
-          className="composer__menu"
-          style={{ top: place?.top ?? -9999, left: place?.left ?? -9999 }}
-        >
+        <div ref={menu} id={id} role="menu" className="composer__menu" style={style}>
           {picker.options.map((o) => (
             <button
               key={o.value}

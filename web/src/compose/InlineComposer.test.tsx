@@ -10,6 +10,7 @@ import { draftRepo, type Message, messageId, type Thread, threadId } from "../ma
 import { accountsStore, activeAccountOf, settingsStore } from "../settings";
 import { cleanup, render } from "../ui/renderForTest";
 import { InlineComposer } from "./InlineComposer";
+import { keptReplyFor, reopenKeptReply } from "./inlineKeep";
 
 const anna = { email: "anna@x.nl", name: "Anna" };
 // The user is whoever the active mailbox is.
@@ -100,5 +101,26 @@ describe("InlineComposer", () => {
       cc: [{ email: "carl@x.nl" }],
     });
     expect(draftRepo.list()).toHaveLength(before + 1);
+  });
+
+  it("keeps a reply left open as its thread's draft, and brings it back into one draft", async () => {
+    for (const d of draftRepo.list()) draftRepo.remove(d.id);
+    const first = open(() => undefined);
+    type(first.area, "Tot donderdag");
+    // Another thread or view: the composer goes without being collapsed.
+    cleanup();
+    await vi.waitFor(() => expect(keptReplyFor(draftRepo.list(), "t-1")).toBeDefined());
+    const kept = keptReplyFor(draftRepo.list(), "t-1")!;
+    expect(kept.bodyText).toBe("Tot donderdag");
+
+    await reopenKeptReply(kept);
+    const again = open(() => undefined);
+    expect(again.area.value).toBe("Tot donderdag");
+    type(again.area, "Tot donderdag, 10 uur");
+    act(() => {
+      again.area.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+    });
+    await vi.waitFor(() => expect(draftRepo.get(kept.id)?.bodyText).toBe("Tot donderdag, 10 uur"));
+    expect(draftRepo.list()).toHaveLength(1);
   });
 });

@@ -8,7 +8,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 
 import { call } from "../engine";
 import { useT } from "../i18n";
-import type { Message, Participant, Thread } from "../mail";
+import { draftRepo, type Message, type Participant, type Thread } from "../mail";
 import { activeAccountOf, useAccounts, useSettings } from "../settings";
 import { registerActions, shortcutManager } from "../shortcuts";
 import { toasts } from "../toast/ToastStore";
@@ -16,16 +16,18 @@ import { AttachmentChips } from "./AttachmentChips";
 import { AttachmentPreview } from "./AttachmentPreview";
 import { useComposerStore } from "./composerStore";
 import { ComposerTools } from "./ComposerTools";
-import { hasContent, newDraftId, saveDraft } from "./draftSave";
+import { hasContent, newDraftId } from "./draftSave";
 import { DropOverlay } from "./DropOverlay";
 import type { ComposeContact } from "./engineTypes";
 import { FollowUpPicker } from "./FollowUpPicker";
-import { contactText, ForwardedMessage, InlineHeader } from "./inlineParts";
+import { keepInlineReply } from "./inlineKeep";
+import { contactText, ForwardedMessage, InlineHeader, OriginalMail } from "./inlineParts";
 import { MeetingForm, withInvitation } from "./MeetingForm";
 import { RecipientField } from "./RecipientField";
 import { sendComposed } from "./send";
+import { laterOf, SendButtonText } from "./SendLaterPicker";
 import { openingBody, useSignatureText } from "./signature";
-import type { ComposeAttachment, ComposeMode, FollowUpChoice } from "./types";
+import type { ComposeAttachment, ComposedMail, ComposeMode, FollowUpChoice } from "./types";
 import { useComposer } from "./useComposer";
 import { useDark } from "./useDark";
 
@@ -94,6 +96,7 @@ export function InlineComposer({
       }),
   );
   const [followUp, setFollowUp] = useState<FollowUpChoice>(restore?.followUp ?? "default");
+  const [sendAt, setSendAt] = useState(() => laterOf(restore));
   const [meeting, setMeeting] = useState(false);
   const [preview, setPreview] = useState<ComposeAttachment | null>(null);
   const [sending, setSending] = useState(false);
@@ -104,6 +107,9 @@ export function InlineComposer({
   const { body, holder, attachments } = composer;
   const { field: bodyField, text: bodyText } = body;
   const toField = useRef<HTMLInputElement>(null);
+  const draftId = useRef(restore?.draftId);
+  const closed = useRef(false);
+  const alive = useRef(false);
 
   const recipients = useMemo(
     () =>
@@ -139,19 +145,34 @@ export function InlineComposer({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
+  // Measured against a fresh composer, so a reply brought back counts as typed.
+  const blank = restore ? "" : openedWith;
   const typed =
-    body.text.trim() !== openedWith.trim() ||
+    body.text.trim() !== blank.trim() ||
     attachments.length > 0 ||
     extraText.trim() !== "" ||
     (forward && (toText.trim() !== "" || ccText.trim() !== ""));
 
-  const collapse = () => {
-    if (meeting) {
-      setMeeting(false);
-      return;
-    }
-    onCollapse();
-    if (!typed) return;
+  const composed = (): ComposedMail => ({
+    composer: "inline",
+    mode,
+    to: recipients.to,
+    cc: recipients.cc,
+    bcc: [],
+    subject,
+    bodyText: body.text,
+    attachments: [...attachments],
+    threadId: thread.id,
+    threadMessages: messages,
+    followUp,
+    ...(sendAt !== null ? { sendAt: new Date(sendAt).toISOString() } : {}),
+    ...(anchor ? { inReplyToMailId: anchor.id } : {}),
+    ...(forward && anchor ? { forwardSource: anchor } : {}),
+    ...(draftId.current ? { draftId: draftId.current } : {}),
+  });
+
+  /** Keeps what was typed as this reply's draft (one draft however often it is put away). */
+  const keep = () => {
     const content = {
       to: emails(recipients.to),
       cc: emails(recipients.cc),
@@ -160,35 +181,58 @@ export function InlineComposer({
       attachments,
       inReplyToMailId: anchor?.id ?? null,
     };
-    if (!hasContent(content)) return;
-    void saveDraft(content, newDraftId(), client).then(() =>
+    if (!typed || !hasContent(content)) {
+      // Emptied before it was put away: the reply kept earlier goes too.
+      if (draftId.current) draftRepo.remove(draftId.current);
+      return;
+    }
+    draftId.current ??= newDraftId();
+    void keepInlineReply(composed(), content, draftId.current, client).then(() =>
       toasts.push({ message: t("compose.savedToDrafts"), durationMs: SAVED_MS }),
     );
+  };
+
+  const collapse = () => {
+    if (meeting) {
+      setMeeting(false);
+      return;
+    }
+    closed.current = true;
+    onCollapse();
+    keep();
   };
 
   const canSend = !sending && (forward ? recipients.to.length > 0 : body.text.trim() !== "");
   const send = () => {
     if (!canSend) return;
     setSending(true);
-    void sendComposed(
-      {
-        composer: "inline",
-        mode,
-        to: recipients.to,
-        cc: recipients.cc,
-        bcc: [],
-        subject,
-        bodyText: body.text,
-        attachments: [...attachments],
-        threadId: thread.id,
-        threadMessages: messages,
-        followUp,
-        ...(anchor ? { inReplyToMailId: anchor.id } : {}),
-        ...(forward && anchor ? { forwardSource: anchor } : {}),
-      },
-      { close: onCollapse },
-    ).finally(() => setSending(false));
+    const close = () => {
+      closed.current = true;
+      onCollapse();
+    };
+    void sendComposed(composed(), { close }).finally(() => setSending(false));
   };
+
+  // Leaving the thread or the view with the composer open keeps the reply as Escape does. The
+  // check waits a turn: a development remount is not a leave.
+  const leave = () => {
+    keep();
+    const store = useComposerStore.getState();
+    if (store.inline === initial) store.closeInline();
+  };
+  const latestLeave = useRef(leave);
+  useLayoutEffect(() => {
+    latestLeave.current = leave;
+  });
+  useEffect(() => {
+    alive.current = true;
+    return () => {
+      alive.current = false;
+      setTimeout(() => {
+        if (!alive.current && !closed.current) latestLeave.current();
+      }, 0);
+    };
+  }, []);
 
   const latest = useRef({ send });
   useLayoutEffect(() => {
@@ -223,6 +267,13 @@ export function InlineComposer({
         onTogglePeek={togglePeek}
         onCollapse={collapse}
       />
+      {peek && anchor && (
+        <OriginalMail
+          message={anchor}
+          dark={dark}
+          {...(thread.aiSummary?.text ? { summary: thread.aiSummary.text } : {})}
+        />
+      )}
       {forward ? (
         <>
           <RecipientField
@@ -319,14 +370,20 @@ export function InlineComposer({
       />
       {forward && anchor && <ForwardedMessage message={anchor} dark={dark} />}
       <footer className="composer__footer">
-        <ComposerTools composer={composer} variant="inline" onMeeting={() => setMeeting(true)} />
+        <ComposerTools
+          composer={composer}
+          variant="inline"
+          onMeeting={() => setMeeting(true)}
+          sendAt={sendAt}
+          onSendAt={setSendAt}
+        />
         <div className="composer__actions">
           <FollowUpPicker value={followUp} onChange={setFollowUp} />
           <button type="button" className="composer__secondary" onClick={collapse}>
             {t("compose.cancel")}
           </button>
           <button type="button" className="composer__primary" disabled={!canSend} onClick={send}>
-            {t("compose.send")}
+            <SendButtonText scheduled={sendAt !== null} />
           </button>
         </div>
       </footer>

@@ -10,6 +10,8 @@ interface ComposerState {
   modal: ModalComposeRequest | null;
   /** The inline composer shows the summary and the original mail above it. */
   mailPeek: boolean;
+  /** The thread whose reply dock is on screen, if any. */
+  dockThreadId: string | null;
   openInline: (request: InlineComposeRequest) => void;
   openModal: (request: ModalComposeRequest) => void;
   closeInline: () => void;
@@ -24,6 +26,7 @@ export const useComposerStore = create<ComposerState>()((set) => ({
   inline: null,
   modal: null,
   mailPeek: false,
+  dockThreadId: null,
   openInline: (request) => set({ inline: request }),
   openModal: (request) => set({ modal: request }),
   closeInline: () => set({ inline: null, mailPeek: false }),
@@ -49,5 +52,5 @@ export const useComposerStore = create<ComposerState>()((set) => ({
 }));
 
 export function resetComposersForTest(): void {
-  useComposerStore.setState({ inline: null, modal: null, mailPeek: false });
+  useComposerStore.setState({ inline: null, modal: null, mailPeek: false, dockThreadId: null });
 }

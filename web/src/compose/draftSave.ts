@@ -53,6 +53,8 @@ export async function saveDraft(
   content: DraftContent,
   draftId: string,
   client?: QueryClient,
+  /** Fields of this program's own kept beside the draft's (a kept reply's thread). */
+  extra: Record<string, unknown> = {},
 ): Promise<void> {
   try {
     const serialized: SerializedAttachment[] = [];
@@ -66,6 +68,7 @@ export async function saveDraft(
     console.warn("[tarvel] bijlagen van concept niet bewaard", error);
   }
   const draft: Draft = {
+    ...extra,
     id: draftId,
     accountId: accountsStore().getState().activeAccountId,
     inReplyToMailId: content.inReplyToMailId ?? null,

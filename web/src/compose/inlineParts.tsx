@@ -6,6 +6,7 @@ import { MessageFrame } from "../reading";
 import { useSettings } from "../settings";
 import { sizeText } from "./AttachmentChips";
 import type { ComposeContact } from "./engineTypes";
+import { openForwardedFile } from "./forwardedFile";
 import type { ComposeMode } from "./types";
 
 export const contactText = (c: ComposeContact) => (c.name ? `${c.name} <${c.email}>` : c.email);
@@ -58,6 +59,33 @@ export function InlineHeader(props: HeaderProps) {
   );
 }
 
+/** The mail being answered, shown above the composer on request ("Toon mail"). */
+export function OriginalMail(props: { message: Message; summary?: string; dark: boolean }) {
+  const { message, summary, dark } = props;
+  const t = useT();
+  const blockTrackers = useSettings((s) => s.privacy.blockTrackingPixels);
+  return (
+    <section className="inline-composer__peek" aria-label={t("compose.originalMail")}>
+      {summary && <p className="inline-composer__peek-summary">{summary}</p>}
+      <p className="inline-composer__forwarded-head">
+        <strong>{contactText(message.from)}</strong> · {message.subject}
+      </p>
+      {message.bodyHtml ? (
+        <MessageFrame
+          messageId={message.id}
+          bodyHtml={message.bodyHtml}
+          attachments={message.attachments}
+          blockTrackers={blockTrackers}
+          dark={dark}
+          viewport="forward"
+        />
+      ) : (
+        <pre className="inline-composer__forwarded-text">{message.bodyText}</pre>
+      )}
+    </section>
+  );
+}
+
 /** The message a forward takes along: its attachments, sender, subject and body. */
 export function ForwardedMessage({ message, dark }: { message: Message; dark: boolean }) {
   const t = useT();
@@ -68,12 +96,15 @@ export function ForwardedMessage({ message, dark }: { message: Message; dark: bo
       {files.length > 0 && (
         <ul className="composer__chips">
           {files.map((a) => (
-            <li
-              key={a.id}
-              className="composer__chip"
-              title={`${a.filename} — ${sizeText(a.sizeBytes)}`}
-            >
-              <span aria-hidden="true">📎</span> {a.filename}
+            <li key={a.id}>
+              <button
+                type="button"
+                className="composer__chip"
+                title={`${a.filename} — ${sizeText(a.sizeBytes)}`}
+                onClick={() => void openForwardedFile(message.id, a)}
+              >
+                <span aria-hidden="true">📎</span> {a.filename}
+              </button>
             </li>
           ))}
         </ul>

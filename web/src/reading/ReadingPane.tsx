@@ -6,10 +6,17 @@ import "./readingPane.css";
 
 import { useEffect, useRef } from "react";
 
-import { useComposerStore } from "../compose";
+import { openDraftThread, useComposerStore } from "../compose";
 import { call } from "../engine";
 import { useT } from "../i18n";
-import { currentMailProvider, type Message, type Thread, useThread, useThreadMails } from "../mail";
+import {
+  currentMailProvider,
+  DRAFT_THREAD_PREFIX,
+  type Message,
+  type Thread,
+  useThread,
+  useThreadMails,
+} from "../mail";
 import { registerActions } from "../shortcuts";
 import { ContextArea } from "./ContextArea";
 import { MessageStack } from "./MessageStack";
@@ -72,7 +79,35 @@ function useReplyKeys(thread: Thread | undefined, messages: Message[] | undefine
   );
 }
 
-export function ReadingPane({ threadId }: { threadId: string | null }) {
+const isDraftThread = (thread: Thread) =>
+  thread.id.startsWith(DRAFT_THREAD_PREFIX) ||
+  (thread.latestLabels ?? []).some((label) => label.toLowerCase() === "draft");
+
+/** A draft is continued in the compose dialog, not answered. */
+function EditDraft({ threadId }: { threadId: string }) {
+  const t = useT();
+  return (
+    <div className="reading__dock">
+      <button
+        type="button"
+        className="reading__dock-write reading__dock-write--wide"
+        title={t("reading.editDraftTitle")}
+        onClick={() => void openDraftThread(threadId)}
+      >
+        {t("reading.editDraft")}
+      </button>
+    </div>
+  );
+}
+
+export function ReadingPane({
+  threadId,
+  draftView = false,
+}: {
+  threadId: string | null;
+  /** The Drafts view: every thread there is a draft. */
+  draftView?: boolean;
+}) {
   const t = useT();
   const thread = useThread(threadId);
   const mails = useThreadMails(thread.data);
@@ -109,7 +144,11 @@ export function ReadingPane({ threadId }: { threadId: string | null }) {
         <>
           <ContextArea thread={thread.data} messages={mails.data} />
           <MessageStack thread={thread.data} messages={mails.data} />
-          {mails.data.length > 0 && <ReplyDock thread={thread.data} messages={mails.data} />}
+          {draftView || isDraftThread(thread.data) ? (
+            <EditDraft threadId={thread.data.id} />
+          ) : (
+            mails.data.length > 0 && <ReplyDock thread={thread.data} messages={mails.data} />
+          )}
         </>
       )}
     </section>

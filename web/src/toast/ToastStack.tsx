@@ -2,7 +2,8 @@ import "./toast.css";
 
 import { useEffect, useState } from "react";
 
-import { DEFAULT_ACTION_LABEL, runToastAction, type Toast, useToastStore } from "./ToastStore";
+import { useT } from "../i18n";
+import { runToastAction, type Toast, useToastStore } from "./ToastStore";
 import { toastView } from "./toastView";
 
 const REDRAW_MS = 100;
@@ -41,6 +42,7 @@ function CountdownRing({ seconds, progress }: { seconds: number; progress: numbe
 }
 
 function ToastCard({ toast, now }: { toast: Toast; now: number }) {
+  const t = useT();
   const view = toastView(toast, now);
   return (
     <div className="toast" role="status" data-toast-id={toast.id}>
@@ -51,7 +53,7 @@ function ToastCard({ toast, now }: { toast: Toast; now: number }) {
         <span className="toast__message">{view.message}</span>
         {toast.undo && (
           <button type="button" className="toast__action" onClick={() => runToastAction(toast)}>
-            {toast.actionLabel ?? DEFAULT_ACTION_LABEL}
+            {toast.actionLabel ?? t("toast.undo")}
           </button>
         )}
       </div>

@@ -5,8 +5,6 @@ import { create } from "zustand";
 
 import { call, randomBase36 } from "../engine";
 
-export const DEFAULT_ACTION_LABEL = "Ongedaan maken";
-
 export interface Toast {
   id: string;
   /** Milliseconds since the epoch. */

@@ -4,8 +4,10 @@
 // Inputs are valid UTF-8 (the JSON reader guarantees it).
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tarvel::text {
 
@@ -20,6 +22,11 @@ std::string collapseWhitespace(std::string_view s);
 
 // s.trim()
 std::string_view trim(std::string_view s);
+
+// Where `needle` occurs in `s` when both are whitespace-collapsed and lower-cased: the byte range
+// [first, last) of `s` that matched, or nothing.
+std::optional<std::pair<std::size_t, std::size_t>> findLoose(std::string_view s,
+                                                             std::string_view needle);
 
 // Lower case for the scripts mail addresses and names use (ASCII, Latin-1, Latin Extended-A,
 // Greek, Cyrillic); other characters stay as they are.

@@ -1,11 +1,16 @@
 import "./shell.css";
 
-import { ComposeHost, editDraft, openNewMail, useComposerStore } from "../../compose";
+import {
+  ComposeHost,
+  openDraftThread,
+  openNewMail,
+  PlannedSends,
+  useComposerStore,
+} from "../../compose";
 import { call } from "../../engine";
 import { useT } from "../../i18n";
 import {
   type ComposeButton,
-  DRAFT_THREAD_PREFIX,
   ListToolbar,
   SearchPane,
   ThreadActionBar,
@@ -30,11 +35,11 @@ import { useShellShortcuts } from "./useShellShortcuts";
 /** The action bar's writing buttons: a local draft opens in the dialog, a reply in the dock. */
 function composeFromActionBar(button: ComposeButton, threadId: string): void {
   if (button === "compose") openNewMail();
-  else if (button === "editDraft") {
-    if (threadId.startsWith(DRAFT_THREAD_PREFIX))
-      editDraft(threadId.slice(DRAFT_THREAD_PREFIX.length));
-  } else useComposerStore.getState().openInline({ threadId, mode: button });
+  else if (button === "editDraft") void openDraftThread(threadId);
+  else useComposerStore.getState().openInline({ threadId, mode: button });
 }
+const openDraft = (threadId: string) => void openDraftThread(threadId);
+
 function MailLayout({ view }: { view: View }) {
   const thread = useUiStore((s) => s.selectedThreadId);
   const selectThread = useUiStore((s) => s.selectThread);
@@ -60,9 +65,11 @@ function MailLayout({ view }: { view: View }) {
           subfolderId={subfolder}
           selectedThreadId={thread}
           onSelect={selectThread}
+          onOpenDraft={openDraft}
         />
       </SearchPane>
       <div className="shell__reading">
+        {view === "drafts" && <PlannedSends />}
         {thread !== null && (
           <ThreadActionBar
             view={view}
@@ -73,7 +80,7 @@ function MailLayout({ view }: { view: View }) {
             onCompose={(button) => composeFromActionBar(button, thread)}
           />
         )}
-        <ReadingPane threadId={thread} />
+        <ReadingPane threadId={thread} draftView={view === "drafts"} />
       </div>
     </>
   );

@@ -10,11 +10,14 @@ import { appQueryClient } from "../../storage/queryCache/queryClient";
 import { toasts } from "../../toast/ToastStore";
 import { useComposerStore } from "../composerStore";
 import { recordContacts } from "../contacts";
+import { keepReplyFromDraft } from "../inlineKeep";
+import { editDraft } from "../openDraft";
 import type { ComposedMail } from "../types";
 import { confirmSend } from "./confirm";
 import { language, sendSoundOn, undoWindowMs, warnOnReplyAll } from "./context";
 import { setFollowUpOverride } from "./followUpOverride";
 import { keepPending, keepRecovery, keptDraft, offerAsDraft, type PendingSend } from "./kept";
+import { laterText } from "./laterChoices";
 import { type Prepared, prepareMail, SendRefused } from "./prepare";
 import { SendQueue } from "./queue";
 import { resumeWaiting } from "./resume";
@@ -48,6 +51,8 @@ export interface SendJob {
 }
 
 const queue = new SendQueue();
+/** The queue entry of each waiting mail, by its draft id, and what a cancel does with it. */
+const waiting = new Map<string, { entry: string; then: "edit" | "keep" }>();
 
 /** Sends waiting in the undo window or for their send-later time, or on their way. */
 export function pendingSendCount(): number {
@@ -126,19 +131,18 @@ export function deliver(job: SendJob): Promise<boolean> {
   });
 }
 
-function sendLaterTime(ms: number): string {
-  return new Intl.DateTimeFormat(language() === "en" ? "en-GB" : "nl-NL", {
-    weekday: "short",
-    day: "numeric",
-    month: "short",
-    hour: "2-digit",
-    minute: "2-digit",
-  }).format(ms);
-}
+const sendLaterTime = (ms: number) => laterText(ms, language());
 
 /** Undo took the mail back: the composer opens with all of it, and the waiting draft goes. */
 function takeBack(job: SendJob, kind: PendingSend["kind"]): void {
   const draft = keptDraft(job.draftId);
+  const { threadId, composer } = job.mail;
+  if (draft && composer === "inline" && threadId !== useComposerStore.getState().dockThreadId) {
+    // The user has moved on: the reply waits in its own thread, offered when that opens again.
+    keepReplyFromDraft(draft, { ...job.mail, draftId: job.draftId });
+    notice(t(kind === "later" ? "send.laterCancelled" : "send.undoCancelled"), NOTICE_MS.cancelled);
+    return;
+  }
   // A mail resumed after a restart holds its files only in the draft database.
   const holdsFiles = job.mail.attachments.every((a) => a.dataUrl || a.objectUrl);
   // A dialog's own draft, or one whose files live only there, stays a draft; a waiting copy made
@@ -147,6 +151,31 @@ function takeBack(job: SendJob, kind: PendingSend["kind"]): void {
   else if (draft) draftRepo.remove(job.draftId);
   notice(t(kind === "later" ? "send.laterCancelled" : "send.undoCancelled"), NOTICE_MS.cancelled);
   useComposerStore.getState().reopen(holdsFiles ? job.mail : { ...job.mail, draftId: job.draftId });
+}
+
+/** Cancelled from the list of planned mails: it stays in Concepten, nothing is reopened. */
+function keepAsDraft(draftId: string): void {
+  const draft = keptDraft(draftId);
+  if (draft) offerAsDraft(draft);
+  notice(t("send.laterCancelled"), NOTICE_MS.cancelled);
+}
+
+/**
+ * Takes a planned mail back before its time: "edit" reopens its composer, "keep" leaves it as a
+ * draft in Concepten. False when no mail waits under that draft.
+ */
+export function cancelPlanned(draftId: string, then: "edit" | "keep"): boolean {
+  const entry = waiting.get(draftId);
+  if (entry) {
+    entry.then = then;
+    return queue.cancel(entry.entry);
+  }
+  // Not waiting in this run (its start was refused): it becomes an ordinary draft all the same.
+  const draft = keptDraft(draftId);
+  if (!draft) return false;
+  offerAsDraft(draft);
+  if (then === "edit") editDraft(draftId);
+  return true;
 }
 
 /** Waits `delayMs` (undo window or send-later time) with a notice that can take the mail back. */
@@ -162,11 +191,19 @@ export async function schedule(
   const entry = queue.enqueue(
     delayMs,
     async () => {
+      waiting.delete(job.draftId);
       toasts.dismiss(noticeId);
       await deliver(job);
     },
-    () => takeBack(job, kind),
+    () => {
+      const how = waiting.get(job.draftId)?.then ?? "edit";
+      waiting.delete(job.draftId);
+      toasts.dismiss(noticeId);
+      if (how === "keep") keepAsDraft(job.draftId);
+      else takeBack(job, kind);
+    },
   );
+  waiting.set(job.draftId, { entry, then: "edit" });
   const message =
     kind === "undo"
       ? t("send.undoNotice", { seconds: Math.round(delayMs / 1000) })
@@ -176,7 +213,6 @@ export async function schedule(
   const noticeId = toasts.push({
     message,
     durationMs: noticeMs,
-    actionLabel: t("send.undo"),
     undo: () => void queue.cancel(entry),
   });
 }
@@ -259,4 +295,5 @@ export function resumeWaitingSends(now = Date.now()): Promise<void> {
 /** For tests: forget waiting sends without sending them. */
 export function resetSendQueueForTest(): void {
   queue.clear();
+  waiting.clear();
 }

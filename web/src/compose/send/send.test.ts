@@ -14,13 +14,26 @@ import {
   vi,
 } from "vitest";
 
+import type { Draft } from "../../engine";
 import { initEngineForTests } from "../../engine/testing";
-import { currentMailProvider, draftRepo, type Message, resetDraftsStoreForTest } from "../../mail";
+import {
+  currentMailProvider,
+  draftRepo,
+  loadDraftAttachments,
+  type Message,
+  resetDraftsStoreForTest,
+} from "../../mail";
 import { resetSettingsStoreForTest } from "../../settings";
 import { runToastAction, type Toast, useToastStore } from "../../toast/ToastStore";
 import { resetComposersForTest, useComposerStore } from "../composerStore";
 import type { ComposedMail } from "../types";
-import { pendingSendCount, resetSendQueueForTest, resumeWaitingSends, sendComposed } from "./index";
+import {
+  cancelPlanned,
+  pendingSendCount,
+  resetSendQueueForTest,
+  resumeWaitingSends,
+  sendComposed,
+} from "./index";
 
 const HOUR = 3_600_000;
 // Node's own task queue, which the faked timers leave alone (the draft database runs on it).
@@ -54,7 +67,9 @@ function composed(extra: Partial<ComposedMail> = {}): ComposedMail {
 }
 
 const toastNamed = (label: string): Toast | undefined =>
-  useToastStore.getState().toasts.find((t) => t.actionLabel === label);
+  useToastStore
+    .getState()
+    .toasts.find((t) => t.undo && (t.actionLabel ?? "Ongedaan maken") === label);
 const messages = () => useToastStore.getState().toasts.map((t) => t.message);
 const waiting = () => draftRepo.list().filter((d) => d.status === "scheduled");
 
@@ -96,6 +111,7 @@ afterEach(() => {
 
 describe("the undo window", () => {
   it("undo within the window sends nothing and reopens the composer with the mail", async () => {
+    useComposerStore.setState({ dockThreadId: "thr-1" });
     const close = vi.fn();
     const mail = composed();
     expect(await sendComposed(mail, { close })).toBe("queued");
@@ -105,7 +121,7 @@ describe("the undo window", () => {
     expect(pendingSendCount()).toBe(1);
 
     await settle(4000);
-    runToastAction(toastNamed("Ongedaan")!);
+    runToastAction(toastNamed("Ongedaan maken")!);
     await settle();
     expect(messages()).toEqual(["Verzending geannuleerd"]);
     await settle(10_000);
@@ -113,6 +129,20 @@ describe("the undo window", () => {
     expect(useComposerStore.getState().inline?.restore).toBe(mail);
     expect(draftRepo.list()).toEqual([]);
     expect(pendingSendCount()).toBe(0);
+  });
+
+  it("undo after moving to another thread keeps the reply for its own thread", async () => {
+    useComposerStore.setState({ dockThreadId: "thr-2" });
+    expect(await sendComposed(composed(), { close: vi.fn() })).toBe("queued");
+    await settle(1000);
+    runToastAction(toastNamed("Ongedaan maken")!);
+    await settle(10_000);
+    expect(send).not.toHaveBeenCalled();
+    expect(useComposerStore.getState().inline).toBeNull();
+    const [kept] = draftRepo.list() as (Draft & { inlineReply?: { threadId: string } })[];
+    expect(kept).toMatchObject({ status: "editing", bodyText: "Hoi Anna,\n\nZie bijlage." });
+    expect(kept?.inlineReply?.threadId).toBe("thr-1");
+    expect(await loadDraftAttachments(kept!.id)).toMatchObject([{ filename: "notitie.txt" }]);
   });
 
   it("after the window the provider gets exactly one send and the waiting draft goes", async () => {
@@ -181,6 +211,26 @@ describe("send later across a restart", () => {
     expect(send).toHaveBeenCalledOnce();
     expect(draftRepo.list()).toEqual([]);
   });
+
+  it.each([
+    ["keep", "editing", undefined],
+    ["edit", undefined, "Plan"],
+  ] as const)(
+    "cancelled from the planned list (%s): never sent, nothing lost",
+    async (then, draftStatus, reopened) => {
+      useComposerStore.setState({ dockThreadId: "thr-1" });
+      await sendComposed(later(), { close: vi.fn() });
+      const [waiting] = draftRepo.list();
+      expect(cancelPlanned(waiting!.id, then)).toBe(true);
+      await settle();
+      expect(messages()).toEqual(["Geplande verzending geannuleerd"]);
+      await settle(3 * HOUR);
+      expect(send).not.toHaveBeenCalled();
+      expect(pendingSendCount()).toBe(0);
+      expect(draftRepo.get(waiting!.id)?.status).toBe(draftStatus);
+      expect(useComposerStore.getState().inline?.restore?.subject).toBe(reopened);
+    },
+  );
 
   it("a time more than 7 days ahead is refused and nothing is queued", async () => {
     const close = vi.fn();

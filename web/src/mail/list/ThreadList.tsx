@@ -33,6 +33,8 @@ export interface ThreadListProps {
   subfolderId: string | null;
   selectedThreadId: string | null;
   onSelect: (id: string | null) => void;
+  /** A row of the Drafts view opened (click, Enter, Space): the app opens its draft. */
+  onOpenDraft?: (id: string) => void;
 }
 
 function GroupHeader({
@@ -55,7 +57,7 @@ function GroupHeader({
 }
 
 export function ThreadList(props: ThreadListProps) {
-  const { view, selectedThreadId } = props;
+  const { view, selectedThreadId, onOpenDraft } = props;
   const t = useT();
   const client = useQueryClient();
   const scope = accountScope(useMailboxContext());
@@ -91,9 +93,12 @@ export function ThreadList(props: ThreadListProps) {
         return;
       }
       if (how.shift) inbox().toggleSelect(id);
-      else ctx.selectThread(id);
+      else {
+        ctx.selectThread(id);
+        if (view === "drafts") onOpenDraft?.(id);
+      }
     },
-    [ctx, view],
+    [ctx, view, onOpenDraft],
   );
   const heightOf = useCallback(
     (i: number) => (entries[i]?.kind === "row" ? rowHeight : HEADER_HEIGHT),

@@ -1,13 +1,26 @@
 // Opening an attachment's bytes in a window of its own. That window's document lives in the
-// interface's origin, so an active type (HTML, SVG, XML) is never its document: it is shown
-// inside a frame sandboxed without same-origin access, where no script runs.
+// interface's origin, so only passive types are ever its document: pictures, PDF, plain text,
+// sound and video. Other types a browser would render (HTML, SVG, XML, style sheets, scripts,
+// JSON, any other text) are shown inside a frame sandboxed without same-origin access, where no
+// script runs; everything else is saved instead of opened.
 
-const ACTIVE = /^(text\/html|application\/xhtml\+xml|text\/xml|application\/xml)\b|\+xml\b/i;
+import { saveBlobAs } from "../../host";
+
+export type TabPlan = "direct" | "frame" | "download";
+
 const REVOKE_AFTER_MS = 60_000;
 const LOAD_WAIT_MS = 15_000;
 
-export function isActiveType(type: string): boolean {
-  return ACTIVE.test(type.trim());
+const PASSIVE = /^(image\/[\w.+-]+|application\/pdf|text\/plain|audio\/[\w.+-]+|video\/[\w.+-]+)$/;
+const RENDERED = /^(text\/[\w.+-]+|application\/([\w.-]+\+)?(xml|json)|application\/(xhtml\+xml|javascript|ecmascript|x-javascript))$/;
+
+/** Where bytes of `type` may open: in the interface's origin, in a sandboxed frame, or nowhere. */
+export function tabPlan(type: string): TabPlan {
+  const essence = (type.split(";")[0] ?? "").trim().toLowerCase();
+  // An SVG picture is a document that can carry scripts.
+  if (PASSIVE.test(essence) && !/xml/.test(essence)) return "direct";
+  if (RENDERED.test(essence) || /\+xml$/.test(essence)) return "frame";
+  return "download";
 }
 
 function temporaryUrl(blob: Blob): string {
@@ -28,9 +41,17 @@ function frameActive(win: Window, blob: Blob, title: string): void {
   doc.body.replaceChildren(frame);
 }
 
-/** Opens the bytes in a new window; null when the browser blocked it. */
+/**
+ * Opens the bytes in a new window; null when the browser blocked it. A type that may not open is
+ * offered as a download instead (and gives null: no window to print).
+ */
 export function openInTab(blob: Blob, title: string): Window | null {
-  if (isActiveType(blob.type)) {
+  const plan = tabPlan(blob.type);
+  if (plan === "download") {
+    void saveBlobAs(blob, title || "bijlage");
+    return null;
+  }
+  if (plan === "frame") {
     const win = window.open("", "_blank");
     if (win) frameActive(win, blob, title);
     return win;
@@ -42,11 +63,12 @@ export function openInTab(blob: Blob, title: string): Window | null {
 export function printInTab(blob: Blob, title: string): boolean {
   const win = openInTab(blob, title);
   if (!win) return false;
+  const framed = tabPlan(blob.type) === "frame";
   const started = Date.now();
   const poll = () => {
     let ready: boolean;
     try {
-      const shown = isActiveType(blob.type) || win.location.href !== "about:blank";
+      const shown = framed || win.location.href !== "about:blank";
       ready = shown && win.document.readyState === "complete";
     } catch {
       ready = true;

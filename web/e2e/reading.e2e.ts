@@ -155,6 +155,8 @@ const TRACKER = "https://click.tracker.example";
 const REMOTE_VECTORS = [
   '<p class="kop">Nieuwsbrief</p>',
   `<img src="https://beelden.example.nl/kop.png" srcset="${TRACKER}/s.gif 2x" alt="kop">`,
+  '<img src="http://beelden.example.nl/oud.png" alt="oud">',
+  `<img src="http://click.tracker.example/plain.gif" alt="volger">`,
   `<picture><source srcset="${TRACKER}/p.gif"><img src="https://beelden.example.nl/p.png" alt="p"></picture>`,
   `<video poster="${TRACKER}/poster.gif"></video>`,
   `<svg width="20" height="20"><image href="${TRACKER}/svg.gif" width="20" height="20"></image>`,
@@ -194,6 +196,9 @@ describe("blocking trackers", () => {
     expect(outside.filter((u) => u.startsWith(TRACKER))).toEqual([]);
     // The pictures that are no trackers did load: the check above would see them.
     expect(outside).toContain("https://beelden.example.nl/kop.png");
+    // A plain http: picture loads in the mail's frame as well.
+    expect(outside).toContain("http://beelden.example.nl/oud.png");
+    expect(outside.filter((u) => u.includes("click.tracker.example"))).toEqual([]);
 
     await frame.locator("#svg-link").click();
     await page.waitForTimeout(300);

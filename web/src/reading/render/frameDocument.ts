@@ -8,7 +8,7 @@ export const FRAME_SKELETON =
   '<!doctype html><html><head><meta charset="utf-8">' +
   '<meta name="viewport" content="width=device-width, initial-scale=1">' +
   '<meta http-equiv="Content-Security-Policy" content="default-src \'none\'; ' +
-  "img-src https: data: blob:; media-src https: blob:; font-src https: data:; style-src 'self'\">" +
+  "img-src https: http: data: blob:; media-src https: blob:; font-src https: data:; style-src 'self'\">" +
   '</head><body><div class="tarvel-mail"></div></body></html>';
 
 export const CONTENT_CLASS = "tarvel-mail";

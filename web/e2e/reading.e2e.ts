@@ -178,12 +178,10 @@ describe("blocking trackers", () => {
       ...signedIn(account.token),
       // No network in the tests: outside addresses are answered here, and counted below.
       prepare: (page) =>
-        page
-          .context()
-          .route(
-            (url) => url.origin !== new URL(serviceUrl()).origin,
-            (route) => route.fulfill({ status: 404, body: "" }),
-          ),
+        page.context().route(
+          (url) => url.origin !== new URL(serviceUrl()).origin,
+          (route) => route.fulfill({ status: 404, body: "" }),
+        ),
     });
     const { page } = app;
     await rows(page).filter({ hasText: subject }).getByRole("button").click();

@@ -12,7 +12,8 @@ const REVOKE_AFTER_MS = 60_000;
 const LOAD_WAIT_MS = 15_000;
 
 const PASSIVE = /^(image\/[\w.+-]+|application\/pdf|text\/plain|audio\/[\w.+-]+|video\/[\w.+-]+)$/;
-const RENDERED = /^(text\/[\w.+-]+|application\/([\w.-]+\+)?(xml|json)|application\/(xhtml\+xml|javascript|ecmascript|x-javascript))$/;
+const RENDERED =
+  /^(text\/[\w.+-]+|application\/([\w.-]+\+)?(xml|json)|application\/(xhtml\+xml|javascript|ecmascript|x-javascript))$/;
 
 /** Where bytes of `type` may open: in the interface's origin, in a sandboxed frame, or nowhere. */
 export function tabPlan(type: string): TabPlan {

@@ -8,7 +8,10 @@ describe("viewport heights in mail CSS", () => {
   it.each([
     ["height:100vh", "height:800px"],
     ["min-height: 50dvh; width: 100vw", "min-height: 400px; width: 100vw"],
-    [".a{height:calc(100svh - 20px)} .b{top:-12.5vh}", ".a{height:calc(800px - 20px)} .b{top:-100px}"],
+    [
+      ".a{height:calc(100svh - 20px)} .b{top:-12.5vh}",
+      ".a{height:calc(800px - 20px)} .b{top:-100px}",
+    ],
     ["height: .5vh", "height: 4px"],
     ["color: red", "color: red"],
   ])("%s", (css, pinned) => {

@@ -31,14 +31,29 @@ describe("tracker stripping", () => {
 describe("tracker stripping reaches every way a mail fetches an address", () => {
   const T = "https://click.mailer.example/o.gif";
   it.each([
-    ["srcset", `<img src="https://cdn.example/a.png" srcset="https://cdn.example/a2.png 2x, ${T} 3x">`],
-    ["picture source", `<picture><source srcset="${T}"><img src="https://cdn.example/a.png"></picture>`],
+    [
+      "srcset",
+      `<img src="https://cdn.example/a.png" srcset="https://cdn.example/a2.png 2x, ${T} 3x">`,
+    ],
+    [
+      "picture source",
+      `<picture><source srcset="${T}"><img src="https://cdn.example/a.png"></picture>`,
+    ],
     ["poster", `<video poster="${T}"></video>`],
     ["media source", `<video><source src="${T}"></video><audio src="${T}"></audio>`],
     ["svg image", `<svg><image href="${T}"></image><image xlink:href="${T}"></image></svg>`],
-    ["background attribute", `<table background="${T}"><tr><td background="${T}">x</td></tr></table>`],
-    ["every style url", `<p style="color:red;background:url(https://cdn.example/a.png), url('${T}')">x</p>`],
-    ["style element", `<style>p{background:url("${T}")} .b{background-image:image-set("${T}" 1x)}</style>`],
+    [
+      "background attribute",
+      `<table background="${T}"><tr><td background="${T}">x</td></tr></table>`,
+    ],
+    [
+      "every style url",
+      `<p style="color:red;background:url(https://cdn.example/a.png), url('${T}')">x</p>`,
+    ],
+    [
+      "style element",
+      `<style>p{background:url("${T}")} .b{background-image:image-set("${T}" 1x)}</style>`,
+    ],
     ["style import", `<style>@import url(${T}); @import "${T}"; p{color:red}</style>`],
   ])("%s", (_, html) => {
     const out = render(html).body.innerHTML;

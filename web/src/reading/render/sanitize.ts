@@ -146,7 +146,8 @@ function stripTrackingElements(root: HTMLElement): void {
     if (kept.length === 0) el.removeAttribute("srcset");
     else if (kept.length < all.length) el.setAttribute("srcset", kept.join(", "));
   }
-  for (const el of posters) if (tracking(el.getAttribute("poster") ?? "")) el.removeAttribute("poster");
+  for (const el of posters)
+    if (tracking(el.getAttribute("poster") ?? "")) el.removeAttribute("poster");
   for (const el of backgrounds) {
     if (tracking(el.getAttribute("background") ?? "")) el.removeAttribute("background");
   }

@@ -40,7 +40,8 @@ export function readDataUrl(file: Blob): Promise<string> {
 export async function readSignatureFile(file: File): Promise<SignatureFile> {
   const textType = ["text/html", "text/plain", ""].includes(file.type);
   if (TEXT_NAME.test(file.name) || (textType && !IMAGE_NAME.test(file.name))) {
-    if (file.size > SIGNATURE_FILE_LIMIT_BYTES) return { kind: "error", key: "signatures.file.tooLarge" };
+    if (file.size > SIGNATURE_FILE_LIMIT_BYTES)
+      return { kind: "error", key: "signatures.file.tooLarge" };
     let bytes: Uint8Array;
     try {
       bytes = new Uint8Array(await file.arrayBuffer());

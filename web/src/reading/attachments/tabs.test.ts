@@ -3,9 +3,12 @@
 
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { openInTab, type TabPlan, tabPlan } from "./tabs";
+import { openInTab, printInTab, type TabPlan, tabPlan } from "./tabs";
 
-afterEach(() => vi.restoreAllMocks());
+afterEach(() => {
+  delete window.__TARVEL_HOST__;
+  vi.restoreAllMocks();
+});
 
 describe("attachment types and where they open", () => {
   it.each<[string, TabPlan]>([
@@ -48,5 +51,28 @@ describe("attachment types and where they open", () => {
     expect(win.document.querySelector("iframe")?.getAttribute("sandbox")).toBe("");
     openInTab(new Blob(["x"], { type: "image/png" }), "foto.png");
     expect(open).toHaveBeenLastCalledWith("blob:x", "_blank");
+  });
+
+  it("in the desktop window asks the host for a window of its own; documents go as text", async () => {
+    const calls: { cmd: string; args: unknown }[] = [];
+    window.__TARVEL_HOST__ = {
+      invoke: (cmd, args) => {
+        calls.push({ cmd, args });
+        return Promise.resolve(null);
+      },
+      listen: () => Promise.resolve(() => Promise.resolve()),
+    };
+    const open = vi.spyOn(window, "open");
+    expect(openInTab(new Blob([new Uint8Array([1, 2])], { type: "image/png" }), "foto.png")).toBe(
+      true,
+    );
+    expect(printInTab(new Blob(["<p>x</p>"], { type: "text/html" }), "brief.html")).toBe(true);
+    await vi.waitFor(() => expect(calls).toHaveLength(2));
+    expect(calls[0]).toEqual({
+      cmd: "open_file_window",
+      args: { title: "foto.png", type: "image/png", contents: [1, 2], print: false },
+    });
+    expect(calls[1]?.args).toMatchObject({ title: "brief.html", type: "text/plain", print: true });
+    expect(open).not.toHaveBeenCalled();
   });
 });

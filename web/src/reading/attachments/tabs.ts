@@ -4,7 +4,9 @@
 // JSON, any other text) are shown inside a frame sandboxed without same-origin access, where no
 // script runs; everything else is saved instead of opened.
 
-import { saveBlobAs } from "../../host";
+import { invoke, isDesktopHost, saveBlobAs } from "../../host";
+import { t } from "../../i18n";
+import { toasts } from "../../toast/ToastStore";
 
 export type TabPlan = "direct" | "frame" | "download";
 
@@ -42,17 +44,35 @@ function frameActive(win: Window, blob: Blob, title: string): void {
   doc.body.replaceChildren(frame);
 }
 
+const WINDOW_FAILED_MS = 4800;
+
 /**
- * Opens the bytes in a new window; null when the browser blocked it. A type that may not open is
- * offered as a download instead (and gives null: no window to print).
+ * The desktop web view opens no windows of its own: the host shows the file in a window without
+ * scripts. A type that renders as a document there is shown as its text.
  */
-export function openInTab(blob: Blob, title: string): Window | null {
-  const plan = tabPlan(blob.type);
-  if (plan === "download") {
-    void saveBlobAs(blob, title || "bijlage");
-    return null;
-  }
-  if (plan === "frame") {
+function openInHostWindow(blob: Blob, title: string, print: boolean): void {
+  const type = tabPlan(blob.type) === "direct" ? blob.type : "text/plain";
+  void blob
+    .arrayBuffer()
+    .then((bytes) =>
+      invoke("open_file_window", {
+        title,
+        type,
+        contents: Array.from(new Uint8Array(bytes)),
+        print,
+      }),
+    )
+    .catch((error: unknown) => {
+      const message = error instanceof Error ? error.message : String(error);
+      toasts.push({
+        message: t("attachments.window.failed", { message }),
+        durationMs: WINDOW_FAILED_MS,
+      });
+    });
+}
+
+function openInWindow(blob: Blob, title: string): Window | null {
+  if (tabPlan(blob.type) === "frame") {
     const win = window.open("", "_blank");
     if (win) frameActive(win, blob, title);
     return win;
@@ -60,9 +80,34 @@ export function openInTab(blob: Blob, title: string): Window | null {
   return window.open(temporaryUrl(blob), "_blank");
 }
 
-/** Opens the bytes and starts printing once they are shown (print errors are ignored). */
-export function printInTab(blob: Blob, title: string): boolean {
-  const win = openInTab(blob, title);
+/**
+ * Opens the bytes in a window of their own; false when the browser blocked it. A type that may
+ * not open is offered as a download instead.
+ */
+export function openInTab(blob: Blob, title: string): boolean {
+  if (tabPlan(blob.type) === "download") {
+    void saveBlobAs(blob, title || "bijlage");
+    return true;
+  }
+  if (isDesktopHost()) {
+    openInHostWindow(blob, title, false);
+    return true;
+  }
+  return openInWindow(blob, title) !== null;
+}
+
+/**
+ * Opens the bytes and starts printing once they are shown (print errors are ignored); false when
+ * the browser blocked the window.
+ */
+export function printInTab(file: Blob, title: string): boolean {
+  // Only printable files come here; one of no known type is text, read by its name.
+  const blob = tabPlan(file.type) === "download" ? new Blob([file], { type: "text/plain" }) : file;
+  if (isDesktopHost()) {
+    openInHostWindow(blob, title, true);
+    return true;
+  }
+  const win = openInWindow(blob, title);
   if (!win) return false;
   const framed = tabPlan(blob.type) === "frame";
   const started = Date.now();

@@ -56,6 +56,8 @@ wait_for "$work/ready" 60
 link='tarvel://auth?token=abc%2Fdef&state=s-1'
 timeout 10 "$bin" --data-dir "$data" "$link"
 wait_for "$work/result.json" 30
+# The attachment's own window, while the program still runs.
+xwininfo -root -tree >"$work/windows.txt" 2>&1 || true
 kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
 pid=""
 
@@ -78,6 +80,7 @@ const stored = JSON.parse(fs.readFileSync(`${work}/storage.json`, "utf8"));
 const shot = fs.statSync("test-artifacts/desktop-window.png").size;
 const cmdline = fs.readFileSync(`${work}/cmdline.txt`, "utf8");
 const icon = `${work}/xdg-data/icons/hicolor/256x256/apps/com.tarvel.app.png`;
+const windows = fs.readFileSync(`${work}/windows.txt`, "utf8");
 const checks = [
   ["page served from the internal origin", r.origin === "tarvel-app://app", r.origin],
   ["interface booted (engine ready)", r.engine === "ready", r.engine],
@@ -115,6 +118,11 @@ const checks = [
     !cmdline.includes("code-in-argv") && cmdline.includes("--data-dir"), cmdline],
   ["application icon installed (hicolor)", fs.existsSync(icon) && fs.statSync(icon).size > 1000, icon],
   ["desktop entry names the icon", entry.includes("\nIcon=com.tarvel.app\n"), entry],
+  ["an attachment opened in a window of its own", r.fileWindow === null &&
+    opened.includes("window image/png 70 foto-bijlage.png") && windows.includes('"foto-bijlage.png"'),
+    [r.fileWindow, opened, windows.split("\n").filter((l) => /png|Tarvel/.test(l))]],
+  ["a document type refused for a file window", /does not show files of type "text\/html"/.test(r.fileWindowHtml),
+    r.fileWindowHtml],
 ];
 let failed = 0;
 for (const [name, ok, got] of checks) {

@@ -252,6 +252,44 @@ TEST(FilesZip, ExtractingRefusesWhatTheDirectoryLiesAbout) {
             (Error{"bad_local_header", "Bad local file header"}));
 }
 
+TEST(FilesZip, OfficeFilesAreCheckedBeforeTheirLibraryUnpacksThem) {
+  const std::string sheet = "<row><c><v>1</v></c></row>";
+  std::string realistic;
+  for (int i = 0; i < 2000; ++i) realistic += "<row r=\"" + std::to_string(i) + "\"><c><v>" +
+                                           std::to_string(i * 7919 % 10007) + "</v></c></row>";
+  struct Row {
+    const char* what;
+    std::string file;
+    const char* code;  // nullptr: accepted
+  };
+  const std::vector<Row> rows = {
+      {"a plain workbook", zipFile({{"xl/workbook.xml", "<workbook/>"},
+                                    {"xl/worksheets/sheet1.xml", realistic}}),
+       nullptr},
+      {"a bomb: 80 MB of spaces", zipFile({{"xl/worksheets/sheet1.xml", std::string(80u << 20, ' ')}}),
+       "too_large"},
+      {"small, but a thousand times packed", zipFile({{"word/document.xml", std::string(4u << 20, '0')}}),
+       "packed_too_densely"},
+      {"a directory that claims more than it stores",
+       zipFile({{"xl/styles.xml", sheet, 0, 0, 0}}), "packed_too_densely"},
+      {"not a ZIP at all", "Dit is geen werkboek", "not_zip"},
+  };
+  for (const auto& r : rows) {
+    const json out = callBytes("files.checkOfficeZip", r.file);
+    if (!r.code) {
+      EXPECT_FALSE(out.contains("error")) << r.what << ": " << out.dump();
+      continue;
+    }
+    EXPECT_EQ(out["error"]["code"], r.code) << r.what;
+  }
+  EXPECT_EQ(callBytes("files.checkOfficeZip", rows[1].file)["error"]["message"],
+            "Uitgepakt wordt dit bestand groter dan 64 MB; het wordt daarom niet geopend. "
+            "Download het bestand om het lokaal te bekijken.");
+  EXPECT_EQ(callBytes("files.checkOfficeZip", rows[2].file)["error"]["message"],
+            "Dit bestand is verdacht sterk ingepakt (meer dan 100 keer); het wordt daarom niet "
+            "geopend. Download het bestand om het lokaal te bekijken.");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Presentations
 

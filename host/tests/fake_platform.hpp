@@ -16,6 +16,7 @@ class FakePlatform : public Platform {
   std::vector<MessageDialog> messages;
   std::string message_answer = "Ok";
   std::optional<std::vector<std::string>> file_answer;
+  std::vector<FileWindow> file_windows;
   int exit_code = -1;
   bool restarted = false;
 
@@ -37,6 +38,10 @@ class FakePlatform : public Platform {
   }
   void file_dialog_impl(const FileDialog&, std::function<void(std::optional<std::vector<std::string>>)> done) override {
     done(file_answer);
+  }
+  bool show_file_window_impl(FileWindow w) override {
+    file_windows.push_back(std::move(w));
+    return true;
   }
   void exit_impl(int code) override { exit_code = code; }
   void restart_impl() override { restarted = true; }

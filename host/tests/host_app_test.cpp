@@ -28,13 +28,43 @@ TEST(HostApp, ExposesOnlyTheInterfaceCommands) {
                           "plugin:dialog|message", "plugin:dialog|open", "plugin:dialog|save",
                           "plugin:deep-link|get_current", "plugin:process|exit", "plugin:process|restart",
                           "plugin:app|version", "plugin:app|name", "plugin:app|identifier", "plugin:event|listen",
-                          "plugin:event|unlisten", "plugin:event|emit", "plugin:event|emit_to"})
+                          "plugin:event|unlisten", "plugin:event|emit", "plugin:event|emit_to",
+                          "open_file_window"})
     EXPECT_TRUE(app.bridge().has(cmd)) << cmd;
   for (const char* cmd : {"plugin:shell|execute", "plugin:fs|read_file", "plugin:http|fetch", "save_file "})
     EXPECT_EQ(invoke(app, cmd)["error"], "command \"" + std::string(cmd) + "\" is not allowed");
   EXPECT_EQ(invoke(app, "plugin:app|version")["result"], TARVEL_VERSION);
   EXPECT_EQ(invoke(app, "plugin:app|name")["result"], "Tarvel");
   EXPECT_EQ(invoke(app, "plugin:app|identifier")["result"], "com.tarvel.app");
+}
+
+TEST(HostApp, FileWindowsShowOnlyPassiveFilesAndOnlyForTheInterface) {
+  FakePlatform platform;
+  HostApp app(platform, {});
+  const std::vector<std::pair<std::string, bool>> types = {
+      {"image/png", true},        {"application/pdf", true},  {"text/plain; charset=utf-8", true},
+      {"audio/mpeg", true},       {"video/mp4", true},        {"IMAGE/JPEG", true},
+      {"image/svg+xml", false},   {"text/html", false},       {"text/xsl", false},
+      {"application/xml", false}, {"text/javascript", false}, {"application/octet-stream", false},
+      {"image/", false},          {"", false}};
+  for (const auto& [type, shown] : types) {
+    json reply = invoke(app, "open_file_window", {{"title", "f"}, {"type", type}, {"contents", {1, 2, 3}}});
+    EXPECT_EQ(reply["ok"], shown) << type << ": " << reply.dump();
+  }
+  ASSERT_EQ(platform.file_windows.size(), 6u);
+  EXPECT_EQ(platform.file_windows[0].bytes, (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(platform.file_windows[0].print);
+
+  EXPECT_EQ(invoke(app, "open_file_window",
+                   {{"title", "scan.pdf"}, {"type", "application/pdf"}, {"contents", json::array()}, {"print", true}})["ok"],
+            true);
+  EXPECT_TRUE(platform.file_windows.back().print);
+  EXPECT_EQ(invoke(app, "open_file_window", {{"title", "x"}, {"type", "image/png"}, {"contents", {256}}})["ok"], false);
+  // Another origin (an outside page, a mail frame) is refused before anything is shown.
+  EXPECT_EQ(invoke(app, "open_file_window", {{"title", "x"}, {"type", "image/png"}, {"contents", {1}}},
+                   "https://evil.example")["ok"],
+            false);
+  EXPECT_EQ(platform.file_windows.size(), 7u);
 }
 
 TEST(HostApp, DevOriginOnlyInDevelopmentMode) {

@@ -373,6 +373,35 @@ TEST(MailAttachments, FilesComeWithTheirTypeAndASafeDisposition) {
   EXPECT_EQ(box.get("/mail/messages/" + enc(sent["id"]) + "/attachments/att-9/file").status, 404);
 }
 
+TEST(MailAttachments, ScriptsJsonAndStyleSheetsGoOutAsBytes) {
+  TestService svc;
+  Mailbox box = connected(svc, "types@example.nl", 0);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"text/javascript", "application/octet-stream"},
+      {"application/javascript", "application/octet-stream"},
+      {"application/x-ecmascript", "application/octet-stream"},
+      {"application/json", "application/octet-stream"},
+      {"application/ld+json", "application/octet-stream"},
+      {"Text/CSS", "application/octet-stream"},
+      {"text/plain", "text/plain"},
+      {"image/png", "image/png"},
+      {"application/pdf", "application/pdf"},
+  };
+  json attachments = json::array();
+  for (const auto& [type, served] : cases)
+    attachments.push_back({{"filename", "f"}, {"mimeType", type}, {"contentBase64", "eA=="}});
+  json sent = box.post("/mail/send?provider=gmail",
+                       {{"to", {{{"email", "a@example.nl"}}}}, {"attachments", attachments}})
+                  .parsed();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    auto file = box.get("/mail/messages/" + enc(sent["id"]) + "/attachments/att-" + std::to_string(i + 1) +
+                        "/file?inline=1");
+    ASSERT_EQ(file.status, 200) << cases[i].first;
+    EXPECT_EQ(file.header("content-type"), cases[i].second) << cases[i].first;
+    EXPECT_EQ(file.header("cross-origin-resource-policy"), "same-origin") << cases[i].first;
+  }
+}
+
 TEST(MailSearch, FindsWordsAndLeavesOutNegatedOnes) {
   TestService svc;
   Mailbox box = connected(svc, "search@example.nl", 12);

@@ -85,6 +85,16 @@ const SVG = Buffer.from(
 // A presentation whose one slide inflates past what the reader allows: a ZIP bomb.
 const BOMB = zip([["ppt/slides/slide1.xml", Buffer.alloc(80 << 20, 0x20)]]);
 
+// A workbook whose one sheet declares 80 MB unpacked: refused before the spreadsheet reader runs.
+const SHEET_BOMB = zip([["xl/worksheets/sheet1.xml", Buffer.alloc(80 << 20, 0x20)]]);
+
+// A style sheet for XML that would run in the interface's origin if it were opened as a document.
+const XSL = Buffer.from(
+  '<?xml version="1.0"?><xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">' +
+    '<xsl:template match="/"><html><body><script>window.opener.__pwned="xsl"</script></body></html>' +
+    "</xsl:template></xsl:stylesheet>",
+);
+
 const BROKEN_PDF = Buffer.from("%PDF-1.7\nthis is not a pdf at all\n%%EOF\n");
 
 const FILES = [
@@ -106,6 +116,12 @@ const FILES = [
     bytes: BOMB,
   },
   { filename: "kapotte-scan.pdf", mimeType: "application/pdf", bytes: BROKEN_PDF },
+  {
+    filename: "begroting-bom.xlsx",
+    mimeType: "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+    bytes: SHEET_BOMB,
+  },
+  { filename: "opmaak.xsl", mimeType: "text/xsl", bytes: XSL },
 ];
 
 const pane = (page: Page) => page.getByRole("region", { name: "Gesprek" });
@@ -224,21 +240,30 @@ describe("attachments", () => {
     await expect.poll(() => viewer(page).count()).toBe(0);
   });
 
-  it("never runs an SVG's script, in the viewer or in a tab", async () => {
+  it("never runs an SVG's or a style sheet's script, in the viewer or in a tab", async () => {
     const page = await openMailWithFiles();
-    await openCard(page, "bouwtekening.svg");
-    await viewer(page).locator("img.viewer-image").waitFor();
-    const popup = page.context().waitForEvent("page");
-    await viewer(page).getByRole("button", { name: "Tabblad" }).click();
-    const tab = await popup;
-    const frame = tab.locator("iframe");
-    await frame.waitFor();
-    expect(await frame.getAttribute("sandbox")).toBe("");
-    await page.waitForTimeout(500);
-    for (const win of [page, tab]) {
-      expect(await win.evaluate(() => (window as { __pwned?: string }).__pwned)).toBeUndefined();
+    for (const [name, shown] of [
+      ["bouwtekening.svg", "img.viewer-image"],
+      ["opmaak.xsl", "pre.viewer-text"],
+    ] as const) {
+      await openCard(page, name);
+      await viewer(page).locator(shown).waitFor();
+      const popup = page.context().waitForEvent("page");
+      await viewer(page).getByRole("button", { name: "Tabblad" }).click();
+      const tab = await popup;
+      // The file is never the new window's document: a frame without scripts or origin holds it.
+      expect(tab.url()).toBe("about:blank");
+      const frame = tab.locator("iframe");
+      await frame.waitFor();
+      expect(await frame.getAttribute("sandbox")).toBe("");
+      await page.waitForTimeout(500);
+      for (const win of [page, tab]) {
+        expect(await win.evaluate(() => (window as { __pwned?: string }).__pwned)).toBeUndefined();
+      }
+      expect(await page.evaluate(() => localStorage.getItem("pwned"))).toBeNull();
+      await tab.close();
+      await page.keyboard.press("Escape");
     }
-    expect(await page.evaluate(() => localStorage.getItem("pwned"))).toBeNull();
   });
 
   it("downloads the exact bytes", async () => {
@@ -260,6 +285,14 @@ describe("attachments", () => {
     await viewer(page).getByText("Kon de slides niet uitlezen", { exact: false }).waitFor();
     await viewer(page).getByText("Uitgepakt wordt dit groter dan", { exact: false }).waitFor();
     await saveScreenshot(page, "attachments-bomb");
+    await page.keyboard.press("Escape");
+
+    // A workbook bomb never reaches the spreadsheet reader: its declared size is refused first.
+    await openCard(page, "begroting-bom.xlsx");
+    await viewer(page).getByText("Kon deze spreadsheet niet", { exact: false }).waitFor();
+    await viewer(page)
+      .getByText("Uitgepakt wordt dit bestand groter dan 64 MB", { exact: false })
+      .waitFor();
     await page.keyboard.press("Escape");
 
     await openCard(page, "kapotte-scan.pdf");

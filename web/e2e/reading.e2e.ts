@@ -6,7 +6,7 @@
 import type { Frame, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { openApp, saveScreenshot } from "./harness";
+import { openApp, saveScreenshot, serviceUrl } from "./harness";
 import { api, connectedAccount, importDone, sendMail } from "./serviceAccounts";
 
 const pane = (page: Page) => page.getByRole("region", { name: "Gesprek" });
@@ -30,6 +30,7 @@ const HOSTILE = [
   "<iframe srcdoc=\"<script>parent.parent.__pwned='nested'</script>\"></iframe>",
   '<a id="deep" href="tarvel://auth?token=gestolen">inloggen</a>',
   "<style>html, body { height: 100% !important; }</style>",
+  '<div class="vol" style="height: 100vh">vol</div><style>.vol { min-height: 90vh; }</style>',
 ].join("");
 
 const signedIn = (token: string) => ({
@@ -120,6 +121,9 @@ describe("reading a thread", () => {
     const settled = await height();
     await page.waitForTimeout(1000);
     expect(await height()).toBe(settled);
+    // Heights in vh follow the window, so the frame ends near one window high, not at its cap.
+    const windowHeight = await page.evaluate(() => window.innerHeight);
+    expect(settled).toBeLessThan(windowHeight * 3);
 
     // Neither a form nor an address of this program leaves the frame.
     await frame.locator("#send").click({ timeout: 5_000 });
@@ -143,6 +147,62 @@ describe("reading a thread", () => {
     expect(await page.evaluate(() => (window as { __pwned?: string }).__pwned)).toBeUndefined();
     await saveScreenshot(page, "reading-hostile");
   });
+});
+
+// Every way a mail can fetch an address, each pointed at a tracker; and two plain pictures that
+// should still load.
+const TRACKER = "https://click.tracker.example";
+const REMOTE_VECTORS = [
+  '<p class="kop">Nieuwsbrief</p>',
+  `<img src="https://beelden.example.nl/kop.png" srcset="${TRACKER}/s.gif 2x" alt="kop">`,
+  '<img src="http://beelden.example.nl/oud.png" alt="oud">',
+  `<img src="http://click.tracker.example/plain.gif" alt="volger">`,
+  `<picture><source srcset="${TRACKER}/p.gif"><img src="https://beelden.example.nl/p.png" alt="p"></picture>`,
+  `<video poster="${TRACKER}/poster.gif"></video>`,
+  `<svg width="20" height="20"><image href="${TRACKER}/svg.gif" width="20" height="20"></image>`,
+  `<image xlink:href="${TRACKER}/xlink.gif" width="20" height="20"></image></svg>`,
+  `<table background="${TRACKER}/table.gif"><tr><td background="${TRACKER}/td.gif">cel</td></tr></table>`,
+  `<style>@import url(${TRACKER}/import.css); .b { background: url("${TRACKER}/style.gif"); }</style>`,
+  `<div class="b" style="background-image: url(${TRACKER}/inline.gif)">achtergrond</div>`,
+  '<svg width="40" height="20"><a id="svg-link" xlink:href="/ergens-anders">',
+  '<rect width="40" height="20" fill="teal"></rect></a></svg>',
+].join("");
+
+describe("blocking trackers", () => {
+  it("blocks every remote load of a tracker; SVG links do not navigate the frame", async () => {
+    const account = await connectedAccount(0);
+    await importDone(account.token);
+    const subject = `Volgers ${Date.now()}`;
+    await sendMail(account, { subject, bodyHtml: REMOTE_VECTORS, bodyText: "Nieuwsbrief" });
+    const app = await openApp("/?view=sent", {
+      ...signedIn(account.token),
+      // No network in the tests: outside addresses are answered here, and counted below.
+      prepare: (page) =>
+        page.context().route(
+          (url) => url.origin !== new URL(serviceUrl()).origin,
+          (route) => route.fulfill({ status: 404, body: "" }),
+        ),
+    });
+    const { page } = app;
+    await rows(page).filter({ hasText: subject }).getByRole("button").click();
+    const frame = await mailFrame(page);
+    await frame.locator("#svg-link").waitFor();
+    await page.waitForTimeout(1000);
+
+    const origin = new URL(page.url()).origin;
+    const outside = app.requests.map((r) => r.url()).filter((u) => new URL(u).origin !== origin);
+    expect(outside.filter((u) => u.startsWith(TRACKER))).toEqual([]);
+    // The pictures that are no trackers did load: the check above would see them.
+    expect(outside).toContain("https://beelden.example.nl/kop.png");
+    // A plain http: picture loads in the mail's frame as well.
+    expect(outside).toContain("http://beelden.example.nl/oud.png");
+    expect(outside.filter((u) => u.includes("click.tracker.example"))).toEqual([]);
+
+    await frame.locator("#svg-link").click();
+    await page.waitForTimeout(300);
+    expect(frame.url()).toBe("about:srcdoc");
+    expect(page.context().pages()).toHaveLength(1);
+  }, 60_000);
 });
 
 describe("replying and the extras of a thread", () => {

@@ -29,6 +29,12 @@ Result<Json> zipListing(Bytes bytes, const Json&) {
               {"totalCompressed", archive.value().totalCompressed}};
 }
 
+Result<Json> checkOfficeZip(Bytes bytes, const Json&) {
+  auto archive = files::checkOfficeZip(bytes);
+  if (!archive) return archive.error();
+  return Json{{"totalSize", archive.value().totalSize}};
+}
+
 Result<Json> slideTexts(Bytes bytes, const Json&) {
   auto slides = files::slideTexts(bytes);
   if (!slides) return slides.error();
@@ -150,6 +156,12 @@ void registerFileFunctions(Registry& r) {
                       {"totalCompressed", integer()}})
                   .named("ZipListing")},
              zipListing);
+  r.addBytes("files.checkOfficeZip",
+             {"whether an Office file (ZIP) may be unpacked by its library: declared sizes at most "
+              "fileLimits.maxInflatedBytes together and 100 times what is stored; too_large, "
+              "packed_too_densely and the ZIP errors",
+              object(), object({{"totalSize", integer()}})},
+             checkOfficeZip);
   r.addBytes("files.slideTexts",
              {"per slide of a PPTX file its texts in document order; no_slides, "
               "unsupported_method, bad_local_header, corrupt, too_large and the ZIP errors",

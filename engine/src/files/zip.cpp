@@ -99,6 +99,28 @@ Result<ZipArchive> readZip(ByteView file) {
   return archive;
 }
 
+Result<ZipArchive> checkOfficeZip(ByteView file) {
+  auto archive = readZip(file);
+  if (!archive) return archive;
+  // The directory's word is all there is before unpacking.
+  const std::uint64_t declared = archive.value().totalSize;
+  const std::uint64_t stored = archive.value().totalCompressed;
+  if (declared > kMaxInflatedBytes) {
+    return Error{"too_large", "Uitgepakt wordt dit bestand groter dan " +
+                                  std::to_string(kMaxInflatedBytes >> 20) +
+                                  " MB; het wordt daarom niet geopend. Download het bestand "
+                                  "om het lokaal te bekijken."};
+  }
+  if (declared > stored * kMaxPackRatio) {
+    return Error{"packed_too_densely",
+                 "Dit bestand is verdacht sterk ingepakt (meer dan " +
+                     std::to_string(kMaxPackRatio) +
+                     " keer); het wordt daarom niet geopend. Download het bestand om het lokaal "
+                     "te bekijken."};
+  }
+  return archive;
+}
+
 Result<ByteView> entryData(ByteView file, const ZipEntry& entry) {
   const std::size_t at = entry.localHeaderOffset;
   if (at > file.size() || file.size() - at < kLocalSize || u32(file, at) != kLocalSignature) {

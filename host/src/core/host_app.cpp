@@ -82,6 +82,16 @@ std::optional<FileDialog> file_dialog_of(const json& args, bool save) {
 
 }  // namespace
 
+bool file_window_type_allowed(std::string_view type) {
+  std::string t(type.substr(0, type.find(';')));
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
+  auto starts = [&](std::string_view prefix) { return t.rfind(prefix, 0) == 0 && t.size() > prefix.size(); };
+  // What the window can show as it is; a picture that is a document (SVG) only as text, by the page.
+  if (t.find("xml") != std::string::npos) return false;
+  return starts("image/") || starts("audio/") || starts("video/") || t == "application/pdf" || t == "text/plain";
+}
+
 HostApp::HostApp(Platform& platform, HostOptions options)
     : platform_(platform), options_(std::move(options)), bridge_(allowed_origins(options_.dev)),
       services_(platform, options_.services) {
@@ -191,6 +201,24 @@ void HostApp::register_commands() {
             });
           });
   }
+
+  // An attachment's bytes in a window of their own ("Tabblad", "Printen"): the web view opens no
+  // windows itself, and a file of a mail never becomes a document of the interface's origin.
+  b.add("open_file_window",
+        {{"title", T::string}, {"type", T::string}, {"contents", T::byte_list}, {"print", T::boolean, false}},
+        [this](const json& args, Reply reply) {
+          FileWindow w{args["title"].get<std::string>(), args["type"].get<std::string>(),
+                       args["contents"].get<std::vector<std::uint8_t>>(), flag(args, "print")};
+          if (!file_window_type_allowed(w.type))
+            return reply.fail("open_file_window does not show files of type \"" + w.type + "\"");
+          if (w.bytes.size() > kMaxFileWindowBytes)
+            return reply.fail("open_file_window shows files up to " + std::to_string(kMaxFileWindowBytes >> 20) +
+                              " MB");
+          if (!options_.test_opener_file.empty())
+            record("window " + w.type + " " + std::to_string(w.bytes.size()) + (w.print ? " print " : " ") + w.title);
+          platform_.show_file_window(std::move(w)) ? reply.ok(nullptr)
+                                                   : reply.fail("the file could not be shown in a window");
+        });
 
   b.add("plugin:deep-link|get_current", {}, [this](const json&, Reply reply) {
     current_links_.empty() ? reply.ok(nullptr) : reply.ok(current_links_);

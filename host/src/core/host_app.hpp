@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/bridge.hpp"
@@ -19,6 +20,12 @@ struct HostOptions {
 };
 
 inline constexpr const char* kDeepLinkEvent = "deep-link://new-url";
+
+// The largest file open_file_window takes (its bytes travel as a JSON list of numbers).
+inline constexpr std::size_t kMaxFileWindowBytes = 50u << 20;
+
+// The types a file window shows: pictures (not SVG), PDF, plain text, sound and video.
+bool file_window_type_allowed(std::string_view type);
 
 class HostApp {
  public:

@@ -3,6 +3,7 @@
 // Callers use the public operations; a backend implements the protected *_impl functions.
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,6 +32,14 @@ struct FileDialog {
   std::vector<FileFilter> filters;
 };
 
+// Bytes shown in a window of their own: no scripts, nothing fetched, no storage of the interface.
+struct FileWindow {
+  std::string title;
+  std::string type;  // the file's content type
+  std::vector<std::uint8_t> bytes;
+  bool print = false;  // open the print dialog once it is shown
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -51,6 +60,8 @@ class Platform {
   void file_dialog(const FileDialog& d, std::function<void(std::optional<std::vector<std::string>>)> done) {
     file_dialog_impl(d, std::move(done));
   }
+  // Shows the file in a new window (UI thread only); false when no window could be made.
+  bool show_file_window(FileWindow w) { return show_file_window_impl(std::move(w)); }
   void exit_process(int code) { exit_impl(code); }
   void restart_process() { restart_impl(); }
 
@@ -63,6 +74,7 @@ class Platform {
   virtual void message_dialog_impl(const MessageDialog& d, std::function<void(std::string)> done) = 0;
   virtual void file_dialog_impl(const FileDialog& d,
                                 std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
+  virtual bool show_file_window_impl(FileWindow w) = 0;
   virtual void exit_impl(int code) = 0;
   virtual void restart_impl() = 0;
 };

@@ -172,6 +172,38 @@ class GtkBackend final : public Platform {
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
   }
 
+  bool show_file_window_impl(FileWindow w) override {
+    auto* state = new FileWindowState{std::move(w), options_.test_dialog_button >= 0};
+    // Its own passing context: none of the interface's storage, cookies or scheme, no scripts,
+    // nothing fetched beyond the file itself.
+    WebKitWebContext* context = webkit_web_context_new_ephemeral();
+    compat::enable_sandbox(context);
+    webkit_web_context_register_uri_scheme(context, kFileScheme, &GtkBackend::on_file_request, state, nullptr);
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_javascript(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    auto* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
+    g_object_unref(settings);
+    g_object_unref(context);
+    state->view = view;
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    state->window = window;
+    gtk_window_set_title(GTK_WINDOW(window), state->file.title.empty() ? kProductName : state->file.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), 900, 700);
+    gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(window_));
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkBackend::on_file_policy), state);
+    g_signal_connect(view, "load-changed", G_CALLBACK(&GtkBackend::on_file_loaded), state);
+    g_signal_connect_data(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {}), state,
+                          [](gpointer data, GClosure*) { delete static_cast<FileWindowState*>(data); },
+                          GConnectFlags(0));
+    webkit_web_view_load_uri(view, kFileUrl);
+    gtk_widget_show_all(window);
+    return true;
+  }
+
   void exit_impl(int code) override {
     exit_code_ = code;
     gtk_main_quit();
@@ -190,6 +222,61 @@ class GtkBackend final : public Platform {
   }
 
  private:
+  static constexpr const char* kFileScheme = "tarvel-file";
+  static constexpr const char* kFileUrl = "tarvel-file://file/";
+
+  struct FileWindowState {
+    FileWindow file;
+    bool test_mode = false;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    bool shown = false;
+  };
+
+  static void on_file_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* state = static_cast<FileWindowState*>(data);
+    const auto& bytes = state->file.bytes;
+    GBytes* body = g_bytes_new(bytes.data(), bytes.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(bytes.size()));
+    webkit_uri_scheme_response_set_content_type(response, state->file.type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", state->file.type.c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    // The file's own document may show itself (a picture, a film) and nothing from elsewhere.
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                "default-src 'none'; img-src 'self' data:; media-src 'self'; style-src 'unsafe-inline'");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(body);
+  }
+
+  // The file window shows its one file: every other navigation and every new window is refused.
+  static gboolean on_file_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+      return FALSE;
+    auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    const char* uri = webkit_uri_request_get_uri(
+        webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(nav)));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && std::string(uri) == kFileUrl) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  static void on_file_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* state = static_cast<FileWindowState*>(data);
+    if (event != WEBKIT_LOAD_FINISHED || state->shown) return;
+    state->shown = true;
+    if (!state->file.print) return;
+    WebKitPrintOperation* print = webkit_print_operation_new(view);
+    // Test mode answers dialogs itself: the print dialog is not shown there.
+    if (!state->test_mode) webkit_print_operation_run_dialog(print, GTK_WINDOW(state->window));
+    g_object_unref(print);
+  }
+
   void build_window() {
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", options_.data_dir.c_str(), "base-cache-directory", options_.cache_dir.c_str(), nullptr);

@@ -76,6 +76,12 @@ seen.databaseWrite = await new Promise((resolve) => {
   };
 });
 
+// "Tabblad" of an attachment: the host shows the file in a window of its own (a 1x1 PNG here);
+// a document type is refused there (the interface sends those as text).
+const PNG = [...atob("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==")].map((c) => c.charCodeAt(0));
+seen.fileWindow = await host.invoke("open_file_window", { title: "foto-bijlage.png", type: "image/png", contents: PNG }).catch(String);
+seen.fileWindowHtml = await host.invoke("open_file_window", { title: "brief.html", type: "text/html", contents: [60] }).then(() => "resolved", String);
+
 // Hand-off from a second start: listen, tell the shell script we are ready, wait.
 let gotLink;
 const linked = new Promise((resolve) => (gotLink = resolve));

@@ -90,6 +90,20 @@ std::string safeMimeType(const std::string& type) {
   return ok ? type : "application/octet-stream";
 }
 
+// Scripts, JSON and style sheets go out as bytes: under a type the page's policy admits for
+// 'self', an attachment would be a same-origin script or style sheet of the interface.
+std::string servedMimeType(const std::string& stored) {
+  std::string type = safeMimeType(stored);
+  std::string lower = type;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string_view subtype = std::string_view(lower).substr(lower.find('/') + 1);
+  const bool script = subtype.find("javascript") != std::string_view::npos ||
+                      subtype.find("ecmascript") != std::string_view::npos ||
+                      subtype.find("jscript") != std::string_view::npos || subtype == "livescript";
+  const bool data = subtype == "json" || subtype.ends_with("+json");
+  return script || data || subtype == "css" ? "application/octet-stream" : type;
+}
+
 json folderCountsJson(AppContext& app, const std::vector<ImportedMail>& imported) {
   json connections = json::array();
   std::int64_t threads = 0, mails = 0;
@@ -199,13 +213,14 @@ void addMailReadRoutes(Router& router, AppContext& app) {
                  bool inlineView = req.queryValue("inline").value_or("") == "1";
                  ApiResponse out;
                  out.file = std::move(file->bytes);
-                 out.fileType = safeMimeType(file->meta.mimeType);
+                 out.fileType = servedMimeType(file->meta.mimeType);
                  out.headers = {
                      {"Content-Disposition",
                       std::string(inlineView ? "inline" : "attachment") + "; filename=\"" +
                           headerSafeName(file->meta.filename) + "\"; filename*=UTF-8''" +
                           percentEncoded(file->meta.filename)},
                      {"X-Content-Type-Options", "nosniff"},
+                     {"Cross-Origin-Resource-Policy", "same-origin"},
                      // Opened on its own, a file of a mail never runs in the service's origin.
                      {"Content-Security-Policy", "sandbox; default-src 'none'; img-src data:; style-src 'unsafe-inline'"},
                  };

@@ -18,13 +18,19 @@ const UNKEPT_GC_MS = 5 * 60 * 1000;
 
 /** True once `key` has stayed the same for `ms` (a new key starts the wait again). */
 export function useDwell(key: string | null, ms: number = assistantDefaults.dwellMs): boolean {
-  const [passed, setPassed] = useState<string | null>(null);
+  const [wait, setWait] = useState<{ key: string | null; passed: boolean }>({ key, passed: false });
+  // A new key waits again from this render on: coming back to a thread whose wait passed
+  // earlier must not count as having stayed.
+  if (wait.key !== key) setWait({ key, passed: false });
   useEffect(() => {
     if (key === null) return;
-    const timer = window.setTimeout(() => setPassed(key), ms);
+    const timer = window.setTimeout(
+      () => setWait((w) => (w.key === key ? { key, passed: true } : w)),
+      ms,
+    );
     return () => window.clearTimeout(timer);
   }, [key, ms]);
-  return key !== null && passed === key;
+  return key !== null && wait.key === key && wait.passed;
 }
 
 /** The latest message the user did not send (their own sent copies carry the "sent" label). */

@@ -57,6 +57,10 @@ export interface HostCommands {
     result: OutsideAnswer;
   };
   play_sound: { args: { tones: readonly Tone[] }; result: null };
+  open_file_window: {
+    args: { title: string; type: string; contents: number[]; print?: boolean };
+    result: null;
+  };
 }
 
 /** One synthesised tone of a sound cue; times in seconds, frequencies in Hz. */

@@ -40,6 +40,15 @@ function escapeText(text: string): HTMLElement {
   return body;
 }
 
+const XLINK = "http://www.w3.org/1999/xlink";
+
+/** The address of the link a click landed in: HTML and SVG links, `href` or SVG's `xlink:href`. */
+function linkHref(target: EventTarget | null): string | null {
+  const link = (target as Element | null)?.closest?.("a, area");
+  if (!link) return null;
+  return link.getAttribute("href") ?? link.getAttributeNS(XLINK, "href");
+}
+
 export function MessageFrame(props: MessageFrameProps) {
   const { messageId, bodyHtml, blockTrackers, dark, viewport = "reading" } = props;
   const frame = useRef<HTMLIFrameElement>(null);
@@ -95,11 +104,11 @@ export function MessageFrame(props: MessageFrameProps) {
         });
       };
       const onClick = (event: MouseEvent) => {
-        const link = (event.target as Element | null)?.closest?.("a[href], area[href]");
-        if (!link) return;
+        const href = linkHref(event.target);
+        if (href === null) return;
         // Nothing in the frame navigates; what may leave, leaves through the system's handler.
         event.preventDefault();
-        const target = clickTarget(link.getAttribute("href") ?? "", rendered.base);
+        const target = clickTarget(href, rendered.base);
         if (target) void openExternal(target);
       };
       const onKey = (event: KeyboardEvent) => {

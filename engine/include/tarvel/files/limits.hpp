@@ -12,6 +12,9 @@ inline constexpr std::size_t kMaxFileBytes = 50u << 20;
 inline constexpr std::size_t kMaxZipEntries = 10000;
 // Bytes one call may inflate, over all the entries it extracts together.
 inline constexpr std::size_t kMaxInflatedBytes = 64u << 20;
+// How many times larger than stored an Office file may declare itself unpacked (real ones stay
+// far below; a ZIP bomb is thousands).
+inline constexpr std::size_t kMaxPackRatio = 100;
 // Multipart levels and parts of one e-mail file.
 inline constexpr int kMaxMimeDepth = 16;
 inline constexpr std::size_t kMaxMimeParts = 1000;

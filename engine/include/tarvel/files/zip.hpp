@@ -33,6 +33,11 @@ struct ZipArchive {
 // too_many_entries, too_large (file).
 Result<ZipArchive> readZip(ByteView file);
 
+// Whether an Office file (a ZIP: xlsx, docx, ods) may be handed to a library that unpacks it
+// whole: its directory's declared sizes must stay within kMaxInflatedBytes together and within
+// kMaxPackRatio of what is stored. Errors: readZip's, too_large, packed_too_densely.
+Result<ZipArchive> checkOfficeZip(ByteView file);
+
 // The stored (compressed) bytes of one entry, found through its local header. Errors:
 // bad_local_header "Bad local file header", broken_zip (data past the end).
 Result<ByteView> entryData(ByteView file, const ZipEntry& entry);

@@ -1,7 +1,7 @@
 // Spreadsheets and Word documents are read in workers with a time limit; a worker that fails,
 // crashes or runs too long is ended and its file gets the viewer's fallback.
 
-import { call, fileLimits } from "../../engine";
+import { call, callBytes, fileLimits } from "../../engine";
 
 const TIME_LIMIT_MS = 20_000;
 
@@ -29,6 +29,18 @@ function inWorker<T>(worker: Worker, message: unknown, transfer: Transferable[])
   });
 }
 
+const isZip = (bytes: Uint8Array) =>
+  bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 0x03 && bytes[3] === 0x04;
+
+/**
+ * A ZIP-based Office file is unpacked whole by its library: its directory's declared sizes are
+ * checked first, so a ZIP bomb is refused (thrown, with the engine's Dutch text) before it starts.
+ */
+function checkUnpackable(bytes: ArrayBuffer, mustBeZip: boolean): void {
+  const view = new Uint8Array(bytes);
+  if (mustBeZip || isZip(view)) callBytes("files.checkOfficeZip", view, {});
+}
+
 export interface SheetPreview {
   name: string;
   html: string;
@@ -36,6 +48,7 @@ export interface SheetPreview {
 
 /** One HTML table fragment per sheet (the engine writes them: limits, notes, escaping). */
 export async function readSheets(bytes: ArrayBuffer, csv: boolean): Promise<SheetPreview[]> {
+  if (!csv) checkUnpackable(bytes, false);
   const worker = new Worker(new URL("./sheet.worker.ts", import.meta.url), { type: "module" });
   const { sheets } = await inWorker<{ sheets: { name: string; rows?: string[][] }[] }>(
     worker,
@@ -54,6 +67,7 @@ export async function readSheets(bytes: ArrayBuffer, csv: boolean): Promise<Shee
 
 /** The document as HTML, not yet sanitised. */
 export async function convertWord(bytes: ArrayBuffer): Promise<string> {
+  checkUnpackable(bytes, true);
   const worker = new Worker(new URL("./docx.worker.ts", import.meta.url), { type: "module" });
   const { html } = await inWorker<{ html: string }>(worker, bytes, [bytes]);
   return html;

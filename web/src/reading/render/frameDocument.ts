@@ -8,7 +8,7 @@ export const FRAME_SKELETON =
   '<!doctype html><html><head><meta charset="utf-8">' +
   '<meta name="viewport" content="width=device-width, initial-scale=1">' +
   '<meta http-equiv="Content-Security-Policy" content="default-src \'none\'; ' +
-  "img-src https: data: blob:; media-src https: blob:; font-src https: data:; style-src 'self'\">" +
+  "img-src https: http: data: blob:; media-src https: blob:; font-src https: data:; style-src 'self'\">" +
   '</head><body><div class="tarvel-mail"></div></body></html>';
 
 export const CONTENT_CLASS = "tarvel-mail";
@@ -23,6 +23,18 @@ overflow-wrap:anywhere;${paper}}
 img{max-width:100%;height:auto;vertical-align:middle}
 table{max-width:100%;border-collapse:collapse}
 td,th{vertical-align:top}`;
+}
+
+// In the frame the viewport is the frame itself, so a height in vh would follow the frame's own
+// height and grow it without end. The mail meant the reader's window: those units are pinned to it.
+const VIEWPORT_HEIGHT = /(-?(?:\d+\.?\d*|\.\d+))(?:s|l|d)?vh\b/gi;
+
+export function pinViewportHeights(css: string, windowHeight: number): string {
+  if (!/vh/i.test(css)) return css;
+  return css.replace(VIEWPORT_HEIGHT, (_, amount: string) => {
+    const px = (Number(amount) * windowHeight) / 100;
+    return `${Math.round(px * 100) / 100}px`;
+  });
 }
 
 function sheetIn(win: Window, css: string): CSSStyleSheet | null {
@@ -44,15 +56,16 @@ export function mountMail(doc: Document, body: HTMLElement, dark: boolean): HTML
   const sheets: CSSStyleSheet[] = [];
   const base = sheetIn(win, baseSheet(dark));
   if (base) sheets.push(base);
+  const windowHeight = window.innerHeight;
   for (const style of [...body.querySelectorAll("style")]) {
-    const sheet = sheetIn(win, style.textContent ?? "");
+    const sheet = sheetIn(win, pinViewportHeights(style.textContent ?? "", windowHeight));
     if (sheet) sheets.push(sheet);
     style.remove();
   }
   const inline: string[] = [];
   for (const el of body.querySelectorAll<HTMLElement>("[style]")) {
     el.setAttribute("data-tarvel-style", String(inline.length));
-    inline.push(el.getAttribute("style") ?? "");
+    inline.push(pinViewportHeights(el.getAttribute("style") ?? "", windowHeight));
     el.removeAttribute("style");
   }
   const fragment = doc.createDocumentFragment();

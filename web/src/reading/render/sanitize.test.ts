@@ -28,6 +28,46 @@ describe("tracker stripping", () => {
   });
 });
 
+describe("tracker stripping reaches every way a mail fetches an address", () => {
+  const T = "https://click.mailer.example/o.gif";
+  it.each([
+    [
+      "srcset",
+      `<img src="https://cdn.example/a.png" srcset="https://cdn.example/a2.png 2x, ${T} 3x">`,
+    ],
+    [
+      "picture source",
+      `<picture><source srcset="${T}"><img src="https://cdn.example/a.png"></picture>`,
+    ],
+    ["poster", `<video poster="${T}"></video>`],
+    ["media source", `<video><source src="${T}"></video><audio src="${T}"></audio>`],
+    ["svg image", `<svg><image href="${T}"></image><image xlink:href="${T}"></image></svg>`],
+    [
+      "background attribute",
+      `<table background="${T}"><tr><td background="${T}">x</td></tr></table>`,
+    ],
+    [
+      "every style url",
+      `<p style="color:red;background:url(https://cdn.example/a.png), url('${T}')">x</p>`,
+    ],
+    [
+      "style element",
+      `<style>p{background:url("${T}")} .b{background-image:image-set("${T}" 1x)}</style>`,
+    ],
+    ["style import", `<style>@import url(${T}); @import "${T}"; p{color:red}</style>`],
+  ])("%s", (_, html) => {
+    const out = render(html).body.innerHTML;
+    expect(out).not.toContain("click.mailer.example");
+    // What is not a tracker stays.
+    for (const kept of html.match(/https:\/\/cdn\.example\/\w+\.png/g) ?? []) {
+      expect(out).toContain(kept);
+    }
+    if (html.includes("color:red")) expect(out).toContain("color:red");
+    // Blocking off: everything stays.
+    expect(render(html, { blockTrackers: false }).body.innerHTML).toContain("click.mailer.example");
+  });
+});
+
 describe("sanitising", () => {
   it("keeps styles and layout but drops embedded documents, scripts and handlers", () => {
     const { body } = render(
@@ -78,6 +118,24 @@ describe("inline images", () => {
     expect(done.body.querySelector("img")?.getAttribute("src")).toBe("blob:local/1");
     expect(done.body.querySelector("div")?.getAttribute("style")).toBe("color:red");
     expect(render(html).body.querySelector("img")).toBeNull();
+  });
+
+  it("shows a picture that only VML draws as an img, once", () => {
+    const images = new Map([
+      ["kop@mail", "blob:local/kop"],
+      ["voet@mail", "blob:local/voet"],
+    ]);
+    const { body } = render(
+      '<v:shape><v:imagedata src="cid:kop@mail"></v:imagedata></v:shape>' +
+        '<v:imagedata src="cid:voet@mail"></v:imagedata><img src="cid:voet@mail">' +
+        '<v:imagedata src="cid:weg@mail"></v:imagedata>',
+      { inlineImages: images },
+    );
+    expect([...body.querySelectorAll("img")].map((img) => img.getAttribute("src"))).toEqual([
+      "blob:local/kop",
+      "blob:local/voet",
+    ]);
+    expect(body.innerHTML).not.toContain("weg@mail");
   });
 
   it("puts an attached picture after the first paragraph when the mail has none", () => {

@@ -55,15 +55,77 @@ function leadingNumber(value: string | null): number | null {
 
 const TINY_STYLE = /(?:^|[;\s])(?:width|height)\s*:\s*[01](?:px)?(?![\d.])/;
 const HIDDEN_STYLE = /display\s*:\s*none|visibility\s*:\s*hidden/;
-const FIRST_URL = /url\(\s*(['"]?)(.*?)\1\s*\)/i;
+// Every address CSS may fetch: url(...) (quotes optional) and the quoted strings of @import and
+// image-set().
+const CSS_URL = /url\(\s*(['"]?)(.*?)\1\s*\)|(['"])((?:https?:)?\/\/[^'"]*)\3/gi;
+const CSS_IMPORT = /@import\s+(?:url\(\s*(['"]?)(.*?)\1\s*\)|(['"])(.*?)\3)[^;]*;?/gi;
+const XLINK = "http://www.w3.org/1999/xlink";
 
-/** Removes hidden and tracking images and tracking backgrounds from a parsed mail, in place. */
+type Tracking = (url: string) => boolean;
+
+/** Asks the engine once about every address, and answers from that. */
+function trackingOf(urls: string[]): Tracking {
+  const unique = [...new Set(urls.filter((url) => url.trim() !== ""))];
+  const verdicts = unique.length ? call("reading.trackingUrls", { urls: unique }) : [];
+  const tracking = new Set(unique.filter((_, i) => verdicts[i]));
+  return (url) => tracking.has(url);
+}
+
+const srcsetCandidates = (value: string) =>
+  value
+    .split(/,\s+/)
+    .map((candidate) => candidate.trim())
+    .filter(Boolean);
+const candidateUrl = (candidate: string) => candidate.split(/\s+/)[0] ?? "";
+const srcsetUrls = (value: string) => srcsetCandidates(value).map(candidateUrl);
+
+function cssUrls(css: string): string[] {
+  return [...css.matchAll(CSS_URL)].map((m) => m[2] ?? m[4] ?? "");
+}
+
+/** The CSS without its tracking imports and addresses; the rest of each declaration stays. */
+function dropTrackingCss(css: string, tracking: Tracking): string {
+  return css
+    .replace(CSS_IMPORT, (rule, _q, url: string | undefined, _q2, quoted: string | undefined) =>
+      tracking(url ?? quoted ?? "") ? "" : rule,
+    )
+    .replace(CSS_URL, (text, _q, url: string | undefined, _q2, quoted: string | undefined) => {
+      if (url !== undefined) return tracking(url) ? "" : text;
+      return tracking(quoted ?? "") ? '""' : text;
+    });
+}
+
+const MEDIA = "video[src], audio[src], source[src], track[src], input[src]";
+const SVG_REFS = "image, feImage, use";
+
+function svgRef(el: Element): string {
+  return el.getAttribute("href") ?? el.getAttributeNS(XLINK, "href") ?? "";
+}
+
+/**
+ * Removes hidden and tracking images and every other way the mail would fetch a tracking
+ * address: srcset, poster, media sources, SVG images, background attributes and CSS, in place.
+ */
 function stripTrackingElements(root: HTMLElement): void {
   const images = [...root.querySelectorAll("img")];
-  const tracking = call("reading.trackingUrls", {
-    urls: images.map((img) => img.getAttribute("src") ?? ""),
-  });
-  images.forEach((img, i) => {
+  const media = [...root.querySelectorAll(MEDIA)];
+  const svg = [...root.querySelectorAll(SVG_REFS)];
+  const sets = [...root.querySelectorAll("[srcset]")];
+  const posters = [...root.querySelectorAll("[poster]")];
+  const backgrounds = [...root.querySelectorAll("[background]")];
+  const styled = [...root.querySelectorAll("[style]")];
+  const sheets = [...root.querySelectorAll("style")];
+  const tracking = trackingOf([
+    ...images.map((img) => img.getAttribute("src") ?? ""),
+    ...media.map((el) => el.getAttribute("src") ?? ""),
+    ...svg.map(svgRef),
+    ...sets.flatMap((el) => srcsetUrls(el.getAttribute("srcset") ?? "")),
+    ...posters.map((el) => el.getAttribute("poster") ?? ""),
+    ...backgrounds.map((el) => el.getAttribute("background") ?? ""),
+    ...styled.flatMap((el) => cssUrls(el.getAttribute("style") ?? "")),
+    ...sheets.flatMap((el) => cssUrls(el.textContent ?? "")),
+  ]);
+  for (const img of images) {
     const style = (img.getAttribute("style") ?? "").toLowerCase();
     const width = leadingNumber(img.getAttribute("width"));
     const height = leadingNumber(img.getAttribute("height"));
@@ -72,18 +134,33 @@ function stripTrackingElements(root: HTMLElement): void {
       tiny ||
       TINY_STYLE.test(style) ||
       HIDDEN_STYLE.test(style) ||
-      (tracking[i] && img.getAttribute("src"))
+      tracking(img.getAttribute("src") ?? "")
     )
       img.remove();
-  });
-  const styled = [...root.querySelectorAll<HTMLElement>("[style*='background' i]")];
-  const urls = styled.map((el) => FIRST_URL.exec(el.getAttribute("style") ?? "")?.[2] ?? "");
-  const trackingBackgrounds = call("reading.trackingUrls", { urls });
-  styled.forEach((el, i) => {
-    if (!urls[i] || !trackingBackgrounds[i]) return;
+  }
+  for (const el of media) if (tracking(el.getAttribute("src") ?? "")) el.remove();
+  for (const el of svg) if (tracking(svgRef(el))) el.remove();
+  for (const el of sets) {
+    const all = srcsetCandidates(el.getAttribute("srcset") ?? "");
+    const kept = all.filter((candidate) => !tracking(candidateUrl(candidate)));
+    if (kept.length === 0) el.removeAttribute("srcset");
+    else if (kept.length < all.length) el.setAttribute("srcset", kept.join(", "));
+  }
+  for (const el of posters)
+    if (tracking(el.getAttribute("poster") ?? "")) el.removeAttribute("poster");
+  for (const el of backgrounds) {
+    if (tracking(el.getAttribute("background") ?? "")) el.removeAttribute("background");
+  }
+  for (const el of styled) {
     const style = el.getAttribute("style") ?? "";
-    el.setAttribute("style", style.replace(FIRST_URL, ""));
-  });
+    const kept = dropTrackingCss(style, tracking);
+    if (kept !== style) el.setAttribute("style", kept);
+  }
+  for (const el of sheets) {
+    const css = el.textContent ?? "";
+    const kept = dropTrackingCss(css, tracking);
+    if (kept !== css) el.textContent = kept;
+  }
 }
 
 /**
@@ -152,6 +229,12 @@ function resolveInline(
   images: ReadonlyMap<string, string>,
   keep: boolean,
 ): void {
+  const shownByImg = new Set(
+    [...body.querySelectorAll("img")]
+      .map((img) => img.getAttribute("src") ?? "")
+      .filter((src) => /^\s*cid:/i.test(src))
+      .map(contentIdOf),
+  );
   for (const img of body.querySelectorAll("img")) {
     const src = img.getAttribute("src") ?? "";
     const local = /^\s*cid:/i.test(src) ? images.get(contentIdOf(src)) : undefined;
@@ -165,10 +248,23 @@ function resolveInline(
     if (local) el.setAttribute("background", local);
     else if (!keep) el.removeAttribute("background");
   }
+  // Browsers draw no VML: a picture only VML shows becomes an img (unless an img shows it too).
   for (const el of body.querySelectorAll("imagedata, v\\:imagedata")) {
     const src = el.getAttribute("src") ?? "";
-    const local = INLINE_REF.test(src) ? images.get(contentIdOf(src)) : undefined;
-    if (local) el.setAttribute("src", local);
+    if (!INLINE_REF.test(src)) continue;
+    const id = contentIdOf(src);
+    const local = images.get(id);
+    if (local && !shownByImg.has(id)) {
+      const img = body.ownerDocument.createElement("img");
+      img.setAttribute("src", local);
+      img.setAttribute("alt", el.getAttribute("o:title") ?? el.getAttribute("alt") ?? "");
+      el.replaceWith(img);
+      shownByImg.add(id);
+    } else if (local) {
+      el.setAttribute("src", local);
+    } else if (!keep) {
+      el.remove();
+    }
   }
   if (keep) return;
   for (const el of body.querySelectorAll<HTMLElement>("[style]")) {

@@ -35,6 +35,8 @@ function targetsOf(html: string): string[] {
   for (const img of doc.querySelectorAll("img[src]")) refs.push(img.getAttribute("src") ?? "");
   for (const el of doc.querySelectorAll("[background]"))
     refs.push(el.getAttribute("background") ?? "");
+  for (const el of doc.querySelectorAll("imagedata[src], v\\:imagedata[src]"))
+    refs.push(el.getAttribute("src") ?? "");
   return refs.filter((ref) => /^\s*cid:/i.test(ref));
 }
 

@@ -15,6 +15,9 @@ const IMAGE_NAME = /\.(png|jpe?g|webp|gif)$/i;
 
 const IMAGE_TYPE = /^image\/(png|jpeg|webp|gif)$/i;
 
+/** An HTML or text signature file past this is refused before it is read. */
+export const SIGNATURE_FILE_LIMIT_BYTES = 1 << 20;
+
 export function isImageFile(file: File): boolean {
   return file.type.startsWith("image/") || IMAGE_NAME.test(file.name);
 }
@@ -37,6 +40,8 @@ export function readDataUrl(file: Blob): Promise<string> {
 export async function readSignatureFile(file: File): Promise<SignatureFile> {
   const textType = ["text/html", "text/plain", ""].includes(file.type);
   if (TEXT_NAME.test(file.name) || (textType && !IMAGE_NAME.test(file.name))) {
+    if (file.size > SIGNATURE_FILE_LIMIT_BYTES)
+      return { kind: "error", key: "signatures.file.tooLarge" };
     let bytes: Uint8Array;
     try {
       bytes = new Uint8Array(await file.arrayBuffer());

@@ -48,6 +48,8 @@ void addMailReadRoutes(Router& router, AppContext& app);
 void addMailActionRoutes(Router& router, AppContext& app);
 void addCategoryAndReminderRoutes(Router& router, AppContext& app);
 void addAiRoutes(Router& router, AppContext& app);
+// The calendar of each mailbox connection ("/calendar/events").
+void addCalendarRoutes(Router& router, AppContext& app);
 
 inline void addAllRoutes(Router& router, AppContext& app) {
   addCoreRoutes(router, app);
@@ -59,6 +61,7 @@ inline void addAllRoutes(Router& router, AppContext& app) {
   addMailActionRoutes(router, app);
   addCategoryAndReminderRoutes(router, app);
   addAiRoutes(router, app);
+  addCalendarRoutes(router, app);
 }
 
 }  // namespace tarvel::ls

@@ -1,5 +1,6 @@
 import "./shell.css";
 
+import { AgendaView } from "../../calendar";
 import { ComposeHost, editDraft, openNewMail, useComposerStore } from "../../compose";
 import { call } from "../../engine";
 import { useT } from "../../i18n";
@@ -83,13 +84,7 @@ function MainArea({ view }: { view: View }) {
   const t = useT();
   switch (view) {
     case "agenda":
-      return (
-        <Placeholder
-          area="calendar"
-          title={t("sidebar.calendar")}
-          text={t("shell.calendar.text")}
-        />
-      );
+      return <AgendaView />;
     case "settings":
       return <SettingsScreen addMailbox={<AddMailbox />} />;
     case "ask-ai":

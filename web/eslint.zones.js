@@ -13,6 +13,7 @@ export const FEATURES = [
   "assistant",
   "shortcuts",
   "compose",
+  "calendar",
 ];
 
 const anywhere = (folder) => [`**/${folder}`, `**/${folder}/**`];

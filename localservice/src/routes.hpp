@@ -56,6 +56,8 @@ void addCategoryAndReminderRoutes(Router& router, AppContext& app);
 void addAiRoutes(Router& router, AppContext& app);
 // Mailboxes of one's own mail server (IMAP and SMTP).
 void addImapRoutes(Router& router, AppContext& app);
+// The calendar of each mailbox connection ("/calendar/events").
+void addCalendarRoutes(Router& router, AppContext& app);
 
 inline void addAllRoutes(Router& router, AppContext& app) {
   addCoreRoutes(router, app);
@@ -68,6 +70,7 @@ inline void addAllRoutes(Router& router, AppContext& app) {
   addCategoryAndReminderRoutes(router, app);
   addAiRoutes(router, app);
   addImapRoutes(router, app);
+  addCalendarRoutes(router, app);
 }
 
 }  // namespace tarvel::ls

@@ -30,6 +30,7 @@ void registerFileFunctions(Registry& registry);
 void registerAssistantFunctions(Registry& registry);
 void registerContactFunctions(Registry& registry);
 void registerSendFunctions(Registry& registry);
+void registerCalendarFunctions(Registry& registry);
 
 // The Draft record, shared by the drafts and send functions.
 Shape draftShape();

@@ -1,6 +1,7 @@
 #include "tarvel/files/ics.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "file_errors.hpp"
@@ -34,6 +35,7 @@ std::string unfold(std::string_view s) {
   }
   return out;
 }
+
 
 std::string unescape(std::string_view s) {
   std::string out;
@@ -94,7 +96,116 @@ Error tooMany() {
                                       " afspraken en genodigden en wordt niet getoond."};
 }
 
+// Splits at `sep` outside double quotes.
+std::vector<std::string_view> splitOutsideQuotes(std::string_view s, char sep) {
+  std::vector<std::string_view> parts;
+  bool quoted = false;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '"') quoted = !quoted;
+    if (s[i] == sep && !quoted) {
+      parts.push_back(s.substr(from, i - from));
+      from = i + 1;
+    }
+  }
+  parts.push_back(s.substr(from));
+  return parts;
+}
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+IcsProperty contentLine(std::string_view line, std::size_t colon) {
+  IcsProperty p;
+  const auto head = splitOutsideQuotes(line.substr(0, colon), ';');
+  p.name = upper(trimmed(head[0]));
+  for (std::size_t i = 1; i < head.size(); ++i) {
+    const std::size_t eq = head[i].find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string v = trimmed(head[i].substr(eq + 1));
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    p.params.emplace_back(upper(trimmed(head[i].substr(0, eq))), std::move(v));
+  }
+  p.value = std::string(line.substr(colon + 1));
+  return p;
+}
+
+Error notIcs() {
+  return Error{"not_ics", "Dit is geen iCal-agenda: er staat geen BEGIN:VCALENDAR of BEGIN:VEVENT in."};
+}
+
 }  // namespace
+
+std::string unescapeIcsText(std::string_view s) { return unescape(s); }
+
+const std::string* IcsProperty::param(std::string_view key) const {
+  for (const auto& [k, v] : params) {
+    if (k == key) return &v;
+  }
+  return nullptr;
+}
+
+const IcsProperty* IcsComponent::property(std::string_view key) const {
+  for (const auto& p : properties) {
+    if (p.name == key) return &p;
+  }
+  return nullptr;
+}
+
+Result<std::vector<IcsComponent>> readIcsComponents(ByteView file, std::size_t maxBytes) {
+  if (file.size() > maxBytes) {
+    return Error{"too_large", "Deze agenda is groter dan " + std::to_string(maxBytes >> 20) +
+                                  " MB en wordt niet gelezen."};
+  }
+  std::string_view raw(reinterpret_cast<const char*>(file.data()), file.size());
+  if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
+  const std::string text = unfold(validUtf8(raw));
+
+  std::vector<IcsComponent> top;
+  // Open blocks, innermost last; a block is moved into its parent when it ends.
+  std::vector<IcsComponent> open;
+  std::size_t components = 0;
+  bool calendarSeen = false;
+  auto close = [&] {
+    IcsComponent done = std::move(open.back());
+    open.pop_back();
+    (open.empty() ? top : open.back().children).push_back(std::move(done));
+  };
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t nl = text.find('\n', pos);
+    if (nl == std::string::npos) nl = text.size();
+    std::string_view line(text.data() + pos, nl - pos);
+    pos = nl + 1;
+    const std::size_t colon = valueColon(line);
+    if (colon == std::string_view::npos || colon == 0) continue;
+    IcsProperty p = contentLine(line, colon);
+    if (p.name == "BEGIN") {
+      const std::string name = upper(trimmed(p.value));
+      if (name == "VCALENDAR" || name == "VEVENT") calendarSeen = true;
+      if (++components > kMaxCalendarItems) return tooMany();
+      open.push_back(IcsComponent{name, {}, {}});
+    } else if (p.name == "END") {
+      const std::string name = upper(trimmed(p.value));
+      // An END that matches no open block is ignored; one that matches an outer block closes the
+      // blocks left open inside it.
+      auto it = std::find_if(open.rbegin(), open.rend(),
+                             [&](const IcsComponent& c) { return c.name == name; });
+      if (it == open.rend()) continue;
+      const auto depth = static_cast<std::size_t>(std::distance(it, open.rend()));
+      while (open.size() >= depth) close();
+    } else if (!open.empty()) {
+      if (!p.value.empty() && p.value.back() == '\r') p.value.pop_back();
+      open.back().properties.push_back(std::move(p));
+    }
+  }
+  while (!open.empty()) close();
+  if (!calendarSeen) return notIcs();
+  return top;
+}
 
 std::string calendarTimeText(std::string_view v, bool* date) {
   if (date) *date = false;

@@ -1,5 +1,6 @@
 import "./shell.css";
 
+import { AgendaView } from "../../calendar";
 import {
   ComposeHost,
   openDraftThread,
@@ -90,13 +91,7 @@ function MainArea({ view }: { view: View }) {
   const t = useT();
   switch (view) {
     case "agenda":
-      return (
-        <Placeholder
-          area="calendar"
-          title={t("sidebar.calendar")}
-          text={t("shell.calendar.text")}
-        />
-      );
+      return <AgendaView />;
     case "settings":
       return <SettingsScreen addMailbox={<AddMailbox />} />;
     case "ask-ai":

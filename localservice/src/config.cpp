@@ -186,7 +186,8 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
                                  {"ai"},
                                  {"ai-provider-url"},
                                  {"ai-failure"},
-                                 {"ai-slow-ms"}});
+                                 {"ai-slow-ms"},
+                                 {"operator-email"}});
   Config config;
   if (auto port = pick(flags, "port", env, "TARVEL_PORT")) config.port = parsePort(*port);
   if (auto host = pick(flags, "host", env, nullptr)) config.host = *host;
@@ -249,6 +250,12 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
   }
   readMailSwitches(flags, env, config);
   readAiSettings(flags, env, config);
+  if (auto email = pick(flags, "operator-email", env, "TARVEL_OPERATOR_EMAIL")) {
+    auto address = normalisedAddress(*email);
+    if (!address || !looksLikeEmail(*address))
+      throw UsageError("--operator-email must be an e-mail address");
+    config.operatorEmail = *address;
+  }
   return config;
 }
 

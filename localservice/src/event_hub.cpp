@@ -52,6 +52,19 @@ size_t EventHub::openStreams(std::int64_t userId) {
   return it == streams_.end() ? 0 : it->second.size();
 }
 
+size_t EventHub::endStreams(std::int64_t userId) {
+  std::vector<Stream> open;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = streams_.find(userId);
+    if (it == streams_.end()) return 0;
+    open.swap(it->second);
+    streams_.erase(it);
+  }
+  for (auto& s : open) s.sink->end();
+  return open.size();
+}
+
 void EventHub::stop() {
   std::map<std::int64_t, std::vector<Stream>> open;
   {

@@ -51,6 +51,8 @@ class EventHub {
   // Sends the event to every open stream of the user; returns how many received it.
   size_t publish(std::int64_t userId, std::string_view event, const nlohmann::json& data);
   size_t openStreams(std::int64_t userId);
+  // Ends every open stream of the user (an account that was deleted); returns how many.
+  size_t endStreams(std::int64_t userId);
   // Ends every stream and refuses new ones.
   void stop();
 

@@ -48,6 +48,8 @@ void addMailReadRoutes(Router& router, AppContext& app);
 void addMailActionRoutes(Router& router, AppContext& app);
 void addCategoryAndReminderRoutes(Router& router, AppContext& app);
 void addAiRoutes(Router& router, AppContext& app);
+// The operators' console and AI costs (admin*.cpp).
+void addAdminRoutes(Router& router, AppContext& app);
 
 inline void addAllRoutes(Router& router, AppContext& app) {
   addCoreRoutes(router, app);
@@ -59,6 +61,7 @@ inline void addAllRoutes(Router& router, AppContext& app) {
   addMailActionRoutes(router, app);
   addCategoryAndReminderRoutes(router, app);
   addAiRoutes(router, app);
+  addAdminRoutes(router, app);
 }
 
 }  // namespace tarvel::ls

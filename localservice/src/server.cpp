@@ -14,6 +14,7 @@
 #include <iostream>
 #include <thread>
 
+#include "admin.hpp"
 #include "api.hpp"
 #include "clock.hpp"
 #include "compression.hpp"
@@ -196,6 +197,7 @@ struct Service::Impl {
         downloads(config.downloadsDir),
         server(transportLimits(config)),
         secureCookies(config.publicUrl.rfind("https://", 0) == 0) {
+    admin::nameOperator(*db, *clock, config.operatorEmail);
     addAllRoutes(router, app);
     configureServer();
   }

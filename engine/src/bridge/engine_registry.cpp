@@ -40,6 +40,8 @@ const Registry& engineRegistry() {
     detail::registerAssistantFunctions(r);
     detail::registerContactFunctions(r);
     detail::registerSendFunctions(r);
+    // The AI cost screen.
+    detail::registerAiCostFunctions(r);
     // Asked at run time, so that the answer covers every function including itself.
     r.add("engine.functions",
           {"every function's declared arguments and result, the constants and the named types; "

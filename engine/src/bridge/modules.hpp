@@ -30,6 +30,8 @@ void registerFileFunctions(Registry& registry);
 void registerAssistantFunctions(Registry& registry);
 void registerContactFunctions(Registry& registry);
 void registerSendFunctions(Registry& registry);
+// The AI cost screen.
+void registerAiCostFunctions(Registry& registry);
 
 // The Draft record, shared by the drafts and send functions.
 Shape draftShape();

@@ -78,6 +78,11 @@ class AiService {
   void storeSummary(std::int64_t userId, const std::string& threadId, std::int64_t messageCount,
                     const std::string& locale, std::string text);
 
+  // The model an outside provider is asked for, whatever the client named; empty for the stand-in.
+  std::string providerModel() const {
+    return settings_.providerUrl.empty() ? std::string() : settings_.model;
+  }
+
  private:
   Answer fromProvider(const json& request) const;
   // Reserves a call for the user within the rate and the day's budget, or the refusal.

@@ -43,6 +43,9 @@ constexpr const char* kUsage = R"(Usage:
                             takes (TARVEL_SYNC_SECONDS, default 20; decimals allowed)
       --sync-failure F      none (default), stall or unknown-total: how first imports of newly
                             connected mailboxes go, for tests (TARVEL_SYNC_FAILURE)
+      --operator-email A    the account with this address is an operator (administration
+                            console, AI costs) besides the first account of a fresh database
+                            (TARVEL_OPERATOR_EMAIL)
     Switches for tests of the mail screens (all off by default):
       --mail-delay-ms N     wait N ms before answering every mail request (TARVEL_MAIL_DELAY_MS)
       --mail-failure-rate F let this share (0 to 1) of mail requests fail with a 503

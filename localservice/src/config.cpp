@@ -204,7 +204,8 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
                                  {"ai-model"},
                                  {"ai-max-tokens"},
                                  {"ai-requests-per-minute"},
-                                 {"ai-daily-tokens"}});
+                                 {"ai-daily-tokens"},
+                                 {"operator-email"}});
   Config config;
   if (auto port = pick(flags, "port", env, "TARVEL_PORT")) config.port = parsePort(*port);
   if (auto host = pick(flags, "host", env, nullptr)) config.host = *host;
@@ -269,6 +270,12 @@ Config parseServeConfig(const std::vector<std::string>& args, const EnvLookup& e
   }
   readMailSwitches(flags, env, config);
   readAiSettings(flags, env, config);
+  if (auto email = pick(flags, "operator-email", env, "TARVEL_OPERATOR_EMAIL")) {
+    auto address = normalisedAddress(*email);
+    if (!address || !looksLikeEmail(*address))
+      throw UsageError("--operator-email must be an e-mail address");
+    config.operatorEmail = *address;
+  }
   return config;
 }
 

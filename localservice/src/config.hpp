@@ -78,6 +78,10 @@ struct Config {
 
   // The assistant's model requests: the stand-in by default, off, or an outside provider.
   ai::Settings ai;
+
+  // An account that is an operator whenever it exists (besides the first account of a fresh
+  // database); empty: none.
+  std::string operatorEmail;
 };
 
 // Flags given as "--name value" or "--name=value"; repeatable ones collect every value.

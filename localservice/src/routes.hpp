@@ -58,6 +58,8 @@ void addAiRoutes(Router& router, AppContext& app);
 void addImapRoutes(Router& router, AppContext& app);
 // The calendar of each mailbox connection ("/calendar/events").
 void addCalendarRoutes(Router& router, AppContext& app);
+// The operators' console and AI costs (admin*.cpp).
+void addAdminRoutes(Router& router, AppContext& app);
 
 inline void addAllRoutes(Router& router, AppContext& app) {
   addCoreRoutes(router, app);
@@ -71,6 +73,7 @@ inline void addAllRoutes(Router& router, AppContext& app) {
   addAiRoutes(router, app);
   addImapRoutes(router, app);
   addCalendarRoutes(router, app);
+  addAdminRoutes(router, app);
 }
 
 }  // namespace tarvel::ls

@@ -1,4 +1,5 @@
 // "/ai/messages" and "/ai/summary": the assistant's model requests and the summary cache.
+#include "admin_ai_usage.hpp"
 #include "body_reader.hpp"
 #include "routes.hpp"
 
@@ -24,7 +25,9 @@ std::int64_t count(const std::string& text) {
 
 void addAiRoutes(Router& router, AppContext& app) {
   router.add({"POST", "/ai/messages", true, [&app](const ApiRequest& req) {
-                auto answer = app.ai.messages(req.session->userId, req.body);
+                auto answer = admin::loggedModelCall(app, req, [&] {
+                  return app.ai.messages(req.session->userId, req.body);
+                });
                 ApiResponse out{answer.status, answer.body, {}};
                 out.headers = answer.headers;
                 if (answer.status >= 400 && answer.headers.empty()) {
@@ -38,6 +41,7 @@ void addAiRoutes(Router& router, AppContext& app) {
                 auto text = app.ai.cachedSummary(req.session->userId, requiredQuery(req, "threadId"),
                                                  count(requiredQuery(req, "messageCount")),
                                                  requiredQuery(req, "locale"));
+                admin::logSummaryCacheUse(app, req, text.has_value());
                 if (!text) throw ApiError(404, "Geen samenvatting bewaard.", "NOT_FOUND");
                 return ApiResponse{200, {{"text", *text}}, {}};
               }});
@@ -53,6 +57,7 @@ void addAiRoutes(Router& router, AppContext& app) {
                   throw errors::invalidInput("De samenvatting is te lang.");
                 app.ai.storeSummary(req.session->userId, threadId, messageCount, locale,
                                     std::move(text));
+                admin::logSummaryCacheUse(app, req, true);
                 return ApiResponse{200, {{"ok", true}}, {}};
               }});
 }

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <thread>
 
+#include "admin.hpp"
 #include "api.hpp"
 #include "clock.hpp"
 #include "compression.hpp"
@@ -208,6 +209,7 @@ struct Service::Impl {
         server(transportLimits(config)),
         secureCookies(config.publicUrl.rfind("https://", 0) == 0) {
     mail.setSearchDeadline(config.searchDeadline);
+    admin::nameOperator(*db, *clock, config.operatorEmail);
     addAllRoutes(router, app);
     configureServer();
     imap.resume();

@@ -41,6 +41,8 @@ const Registry& engineRegistry() {
     detail::registerContactFunctions(r);
     detail::registerSendFunctions(r);
     detail::registerCalendarFunctions(r);
+    // The AI cost screen.
+    detail::registerAiCostFunctions(r);
     // Asked at run time, so that the answer covers every function including itself.
     r.add("engine.functions",
           {"every function's declared arguments and result, the constants and the named types; "

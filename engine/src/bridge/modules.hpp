@@ -31,6 +31,8 @@ void registerAssistantFunctions(Registry& registry);
 void registerContactFunctions(Registry& registry);
 void registerSendFunctions(Registry& registry);
 void registerCalendarFunctions(Registry& registry);
+// The AI cost screen.
+void registerAiCostFunctions(Registry& registry);
 
 // The Draft record, shared by the drafts and send functions.
 Shape draftShape();

@@ -1,16 +1,63 @@
 // The administration console, opened under /admin or on an admin. host. Its entry decides between
-// the console's sign-in and the console; the user list and its actions are still to come, so the
-// console shows its frame with a notice. Texts are Dutch only.
+// the console's sign-in and the console; what the console shows is what the service returns for
+// the signed-in user. Texts are Dutch only.
 
 import "./admin.css";
 
-import { useEffect } from "react";
+import { useEffect, useState } from "react";
 
 import { useSessionStore } from "../session/SessionStore";
 import { Logo } from "../ui/Logo";
+import { listUsers } from "./adminApi";
 import { AdminSignIn } from "./AdminSignIn";
+import { AdminUsers } from "./AdminUsers";
+
+type Page = "dashboard" | "users";
+
+const PAGES: readonly { page: Page; label: string }[] = [
+  { page: "dashboard", label: "Dashboard" },
+  { page: "users", label: "Gebruikers" },
+];
+
+function Dashboard() {
+  const [figure, setFigure] = useState<number | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  useEffect(() => {
+    let current = true;
+    listUsers({ take: 1 }).then(
+      (list) => current && setFigure(list.stats.total),
+      (failure: unknown) =>
+        current &&
+        setError(
+          failure instanceof Error && failure.message !== ""
+            ? failure.message
+            : "Statistieken laden mislukt",
+        ),
+    );
+    return () => {
+      current = false;
+    };
+  }, []);
+  return (
+    <section className="admin-page" aria-labelledby="admin-dashboard-title">
+      <h1 id="admin-dashboard-title">Dashboard</h1>
+      {error !== null ? (
+        <p className="shell-error" role="alert">
+          {error}
+        </p>
+      ) : (
+        <div className="admin-figure">
+          <span className="admin-figure__label">Gebruikers</span>
+          <strong>{figure ?? "–"}</strong>
+        </div>
+      )}
+      <p className="admin-empty">Meer grafieken komen eraan</p>
+    </section>
+  );
+}
 
 function Console({ email }: { email: string }) {
+  const [page, setPage] = useState<Page>("dashboard");
   return (
     <div className="shell admin">
       <nav className="sidebar" aria-label="Beheer">
@@ -19,16 +66,18 @@ function Console({ email }: { email: string }) {
           <span className="admin__tag">Admin</span>
         </div>
         <ul className="nav-list">
-          <li>
-            <button type="button" className="nav-list__item" aria-current="page">
-              Dashboard
-            </button>
-          </li>
-          <li>
-            <button type="button" className="nav-list__item" disabled>
-              Gebruikers
-            </button>
-          </li>
+          {PAGES.map((item) => (
+            <li key={item.page}>
+              <button
+                type="button"
+                className="nav-list__item"
+                aria-current={page === item.page ? "page" : undefined}
+                onClick={() => setPage(item.page)}
+              >
+                {item.label}
+              </button>
+            </li>
+          ))}
         </ul>
         <div className="sidebar__footer admin__user">
           <span className="admin__initial" aria-hidden="true">
@@ -44,13 +93,8 @@ function Console({ email }: { email: string }) {
           </button>
         </div>
       </nav>
-      <main className="shell__main">
-        <section className="placeholder" aria-labelledby="admin-title">
-          <div className="placeholder__inner">
-            <h1 id="admin-title">Dashboard</h1>
-            <p>De beheerconsole wordt nog gebouwd. Gebruikersbeheer komt eraan.</p>
-          </div>
-        </section>
+      <main className="shell__main admin__main">
+        {page === "dashboard" ? <Dashboard /> : <AdminUsers />}
       </main>
     </div>
   );

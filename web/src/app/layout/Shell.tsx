@@ -1,5 +1,6 @@
 import "./shell.css";
 
+import { AiCostsScreen } from "../../aicosts/AiCostsScreen";
 import { AgendaView } from "../../calendar";
 import {
   ComposeHost,
@@ -112,7 +113,6 @@ function MainArea({ view }: { view: View }) {
 
 /** The main window once signed in (or in the demo): layout by view, with the overlays on top. */
 export function Shell() {
-  const t = useT();
   const view = useUiStore((s) => s.activeView);
   const browseFolder = useUiStore((s) => s.outlookBrowseListFolder);
   useShellShortcuts(view, call("mail.folderForView", { view, browseFolder }));
@@ -125,11 +125,7 @@ export function Shell() {
     <div className="shell" data-view={view}>
       {view === "aikosten" ? (
         <main className="shell__solo">
-          <Placeholder
-            area="ai-costs"
-            title={t("shell.aiCosts.title")}
-            text={t("shell.aiCosts.text")}
-          />
+          <AiCostsScreen />
         </main>
       ) : (
         <>

@@ -2,23 +2,18 @@
 // targets loaded one by one), the reminders, pins and toggles go in; the rows in order, the
 // newsletter bundle and the groups come out. Threads stay here; the engine answers ids.
 
-import {
-  type InfiniteData,
-  keepPreviousData,
-  useInfiniteQuery,
-  useQueries,
-} from "@tanstack/react-query";
+import { keepPreviousData, useInfiniteQuery, useQueries } from "@tanstack/react-query";
 import { useMemo } from "react";
 
 import { call, type ListGroup, type ListThread } from "../../engine";
 import { useSettings } from "../../settings";
 import { useInbox } from "../inbox/inboxStore";
 import { useLeaving } from "../inbox/leaving";
-import { useMailboxContext } from "../mailbox";
+import { type MailboxContext, useMailboxContext } from "../mailbox";
 import { threadListQuery } from "../queries/hooks";
 import { accountScope, mailKeys } from "../queries/keys";
 import { loadThread } from "../queries/threadMails";
-import type { ThreadPage } from "../queries/threadPages";
+import { threadsOfPages } from "../queries/threadPageCache";
 import { useReminders } from "../stores/reminders";
 import { type Thread, threadId } from "../types";
 
@@ -48,14 +43,20 @@ export interface ListParams {
 /** The moment the list is built for; read when an input changes, not at every drawing. */
 const clock = { now: () => Date.now() };
 
-const dataOf = <T>(results: { data?: T }[]) => results.map((r) => r.data);
 const targetsOf = (results: { data?: Thread; isPending: boolean }[]) => ({
   loaded: results.flatMap((r) => (r.data ? [r.data] : [])),
   pending: results.map((r) => r.isPending),
 });
 
-const threadsOf = (data: InfiniteData<ThreadPage> | undefined): Thread[] | undefined =>
-  data?.pages.flatMap((page) => page.threads);
+/** An extra list the view reads, or nothing while the view does not read it. */
+function useExtraList(folder: Extra, wanted: readonly string[], context: MailboxContext) {
+  const enabled = wanted.includes(folder);
+  const query = useInfiniteQuery({
+    ...threadListQuery({ folder, allLinked: true }, context),
+    enabled,
+  });
+  return enabled ? query.data : undefined;
+}
 
 /** Only the fields the list rules read: the whole summaries cost three times as much. */
 export function listThread(thread: Thread): ListThread {
@@ -93,20 +94,13 @@ export function useListModel({ view, browseFolder, subfolderId }: ListParams): L
     ),
     placeholderData: keepPreviousData,
   });
-  const extras = useQueries({
-    queries: EXTRAS.map((folder) => ({
-      ...threadListQuery({ folder, allLinked: true }, context),
-      queryFn: async () => {
-        const first = await threadListQuery({ folder, allLinked: true }, context).queryFn({
-          pageParam: null,
-        });
-        const data: InfiniteData<ThreadPage> = { pages: [first], pageParams: [null] };
-        return data;
-      },
-      enabled: plan.extras.includes(folder),
-    })),
-    combine: dataOf,
-  });
+  // The extra lists are the same cached lists their folders show, so they share the folder's
+  // infinite query (a plain query on the same key would write pages of another shape).
+  const archive = useExtraList("archive", plan.extras, context);
+  const sent = useExtraList("sent", plan.extras, context);
+  const trash = useExtraList("trash", plan.extras, context);
+  const spam = useExtraList("spam", plan.extras, context);
+  const drafts = useExtraList("drafts", plan.extras, context);
 
   const reminders = useReminders((s) => s.reminders);
   const pinned = useInbox((s) => s.pinnedThreadIds);
@@ -121,15 +115,12 @@ export function useListModel({ view, browseFolder, subfolderId }: ListParams): L
   // Reminder targets in no list are loaded one by one.
   const reminderView = view === "reminders" || view === "reminders-waiting";
   const extraLists = useMemo(
-    () =>
-      extras.map((data, i) =>
-        plan.extras.includes(EXTRAS[i] ?? "archive") ? threadsOf(data) : undefined,
-      ),
-    [extras, plan.extras],
+    () => [archive, sent, trash, spam, drafts].map(threadsOfPages),
+    [archive, sent, trash, spam, drafts],
   );
   const known = useMemo(() => {
     const map = new Map<string, Thread>();
-    for (const list of [threadsOf(mainData), ...extraLists]) {
+    for (const list of [threadsOfPages(mainData), ...extraLists]) {
       for (const thread of list ?? []) if (!map.has(thread.id)) map.set(thread.id, thread);
     }
     return map;
@@ -162,7 +153,7 @@ export function useListModel({ view, browseFolder, subfolderId }: ListParams): L
   const built = useMemo(() => {
     const asList = (threads: Thread[] | undefined) =>
       (threads ?? []).filter((t) => !leaving.has(t.id)).map(listThread);
-    const mainThreads = threadsOf(mainData);
+    const mainThreads = threadsOfPages(mainData);
     const lists = {
       main: mainThreads ? asList(mainThreads) : null,
       ...Object.fromEntries(EXTRAS.map((folder, i) => [folder, asList(extraLists[i])])),

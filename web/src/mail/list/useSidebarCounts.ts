@@ -2,21 +2,20 @@
 // newsletters, the read toggle applied), VIP, drafts and spam, the reminder badges and the label
 // tree with a count per path. The same inbox count titles the window.
 
-import { type InfiniteData, useInfiniteQuery } from "@tanstack/react-query";
+import { useInfiniteQuery } from "@tanstack/react-query";
 import { useMemo } from "react";
 
 import { call, type SidebarCounts } from "../../engine";
 import { useInbox } from "../inbox/inboxStore";
 import { useMailboxContext } from "../mailbox";
 import { threadListQuery } from "../queries/hooks";
-import type { ThreadPage } from "../queries/threadPages";
+import { threadsOfPages } from "../queries/threadPageCache";
 import { useLabels } from "../stores/labels";
 import { useReminders } from "../stores/reminders";
 import { threadId } from "../types";
 import { listThread } from "./useListModel";
 
-const listOf = (data: InfiniteData<ThreadPage> | undefined) =>
-  data?.pages.flatMap((page) => page.threads.map(listThread));
+const listOf = (data: unknown) => threadsOfPages(data)?.map(listThread);
 
 /** The moment the counts are made for; read when an input changes. */
 const clock = { now: () => Date.now() };

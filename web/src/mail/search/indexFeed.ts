@@ -2,10 +2,10 @@
 // what changed crosses the bridge (the cache keeps unchanged objects identical), and a thread
 // that no cached list holds any more leaves the index. One mailbox scope at a time.
 
-import type { InfiniteData, QueryCacheNotifyEvent, QueryClient } from "@tanstack/react-query";
+import type { QueryCacheNotifyEvent, QueryClient } from "@tanstack/react-query";
 
 import { call } from "../../engine";
-import type { ThreadPage } from "../queries/threadPages";
+import { threadsOfPages } from "../queries/threadPageCache";
 import type { Message, Thread } from "../types";
 
 /** The folders a search spans. */
@@ -81,11 +81,7 @@ export class SearchIndexFeed {
     const [kind, first, scope] = key;
     if (data === undefined) return;
     if (kind === "threads" && scope === this.scope && SEARCHED_FOLDERS.has(String(first))) {
-      const pages = (data as InfiniteData<ThreadPage>).pages ?? [];
-      this.setList(
-        hash,
-        pages.flatMap((page) => page.threads),
-      );
+      this.setList(hash, threadsOfPages(data) ?? []);
     } else if (kind === "mail") {
       this.addMessages([data as Message]);
     } else if (kind === "thread-mails" && scope === this.scope) {

@@ -6,7 +6,6 @@ import { useT } from "../../i18n";
 import {
   type ComposeButton,
   DRAFT_THREAD_PREFIX,
-  ListToolbar,
   SearchPane,
   ThreadActionBar,
   ThreadList,
@@ -48,10 +47,7 @@ function MailLayout({ view }: { view: View }) {
       <SearchPane
         label={label}
         onClearLabel={clearLabel}
-        toolbar={<ListToolbar view={view} label={label} onClearLabel={clearLabel} />}
         onShowInbox={() => useUiStore.getState().setActiveView("inbox")}
-        selectedThreadId={thread}
-        onSelect={selectThread}
       >
         <ThreadList
           view={view}
@@ -60,6 +56,8 @@ function MailLayout({ view }: { view: View }) {
           subfolderId={subfolder}
           selectedThreadId={thread}
           onSelect={selectThread}
+          label={label}
+          onClearLabel={clearLabel}
         />
       </SearchPane>
       <div className="shell__reading">

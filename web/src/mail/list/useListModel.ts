@@ -5,8 +5,9 @@
 import { keepPreviousData, useInfiniteQuery, useQueries } from "@tanstack/react-query";
 import { useMemo } from "react";
 
-import { call, type ListGroup, type ListThread } from "../../engine";
+import { call, type ListGroup, type ListPlan, type ListThread } from "../../engine";
 import { useSettings } from "../../settings";
+import { currentMailProvider } from "../currentProvider";
 import { useInbox } from "../inbox/inboxStore";
 import { useLeaving } from "../inbox/leaving";
 import { type MailboxContext, useMailboxContext } from "../mailbox";
@@ -14,6 +15,8 @@ import { threadListQuery } from "../queries/hooks";
 import { accountScope, mailKeys } from "../queries/keys";
 import { loadThread } from "../queries/threadMails";
 import { threadsOfPages } from "../queries/threadPageCache";
+import { useSearchStore } from "../search/searchStore";
+import { DEBOUNCE_MS, useDebounced, useSearchOutcome } from "../search/useSearch";
 import { useReminders } from "../stores/reminders";
 import { type Thread, threadId } from "../types";
 
@@ -22,6 +25,11 @@ const EXTRAS: readonly Extra[] = ["archive", "sent", "trash", "spam", "drafts"];
 
 export interface ListModel {
   ids: string[];
+  /** A search or label filter is on: the rows are its results. */
+  searching: boolean;
+  /** The free-text terms of the search, for the row marks. */
+  terms: string[];
+  serviceError: Error | null;
   bundle: string[];
   groups: ListGroup[];
   pending: boolean;
@@ -38,6 +46,8 @@ export interface ListParams {
   view: string;
   browseFolder: string;
   subfolderId: string | null;
+  /** The label filter, when one is on. */
+  label: string | null;
 }
 
 /** The moment the list is built for; read when an input changes, not at every drawing. */
@@ -49,10 +59,12 @@ const targetsOf = (results: { data?: Thread; isPending: boolean }[]) => ({
 });
 
 /** An extra list the view reads, or nothing while the view does not read it. */
-function useExtraList(folder: Extra, wanted: readonly string[], context: MailboxContext) {
-  const enabled = wanted.includes(folder);
+function useExtraList(folder: Extra, plan: ListPlan, context: MailboxContext) {
+  const enabled = plan.extras.includes(folder);
+  // A search keeps the active mailbox's threads only, so it reads the lists of that mailbox
+  // (the ones its index is fed from); the reminder views read every linked mailbox.
   const query = useInfiniteQuery({
-    ...threadListQuery({ folder, allLinked: true }, context),
+    ...threadListQuery({ folder, allLinked: plan.mainSpansLinked }, context),
     enabled,
   });
   return enabled ? query.data : undefined;
@@ -71,18 +83,25 @@ export function listThread(thread: Thread): ListThread {
   };
 }
 
-export function useListModel({ view, browseFolder, subfolderId }: ListParams): ListModel {
+export function useListModel({ view, browseFolder, subfolderId, label }: ListParams): ListModel {
   const context = useMailboxContext();
+  const typed = useSearchStore((s) => s.query);
+  const refine = useSearchStore((s) => s.refine);
+  const settled = useDebounced(typed.trim(), DEBOUNCE_MS);
+  const providerSearches = typeof currentMailProvider().searchThreads === "function";
   const plan = useMemo(
     () =>
       call("list.sources", {
         view,
         browseFolder,
         ...(subfolderId ? { subfolderId } : {}),
-        providerSearches: false,
+        ...(label ? { activeLabel: label } : {}),
+        searchText: settled,
+        providerSearches,
       }),
-    [view, browseFolder, subfolderId],
+    [view, browseFolder, subfolderId, label, settled, providerSearches],
   );
+  const search = useSearchOutcome(plan.searchActive ? plan.query : "", settled, refine);
   const main = useInfiniteQuery({
     ...threadListQuery(
       {
@@ -96,11 +115,11 @@ export function useListModel({ view, browseFolder, subfolderId }: ListParams): L
   });
   // The extra lists are the same cached lists their folders show, so they share the folder's
   // infinite query (a plain query on the same key would write pages of another shape).
-  const archive = useExtraList("archive", plan.extras, context);
-  const sent = useExtraList("sent", plan.extras, context);
-  const trash = useExtraList("trash", plan.extras, context);
-  const spam = useExtraList("spam", plan.extras, context);
-  const drafts = useExtraList("drafts", plan.extras, context);
+  const archive = useExtraList("archive", plan, context);
+  const sent = useExtraList("sent", plan, context);
+  const trash = useExtraList("trash", plan, context);
+  const spam = useExtraList("spam", plan, context);
+  const drafts = useExtraList("drafts", plan, context);
 
   const reminders = useReminders((s) => s.reminders);
   const pinned = useInbox((s) => s.pinnedThreadIds);
@@ -158,9 +177,21 @@ export function useListModel({ view, browseFolder, subfolderId }: ListParams): L
       main: mainThreads ? asList(mainThreads) : null,
       ...Object.fromEntries(EXTRAS.map((folder, i) => [folder, asList(extraLists[i])])),
       loaded: asList(loaded),
+      hits: asList(search.hits),
     };
     return call("list.build", {
       view,
+      searchActive: plan.searchActive,
+      ...(plan.searchActive
+        ? {
+            refine,
+            search: {
+              matchedIds: search.matchedIds.map(threadId),
+              snippetIds: [...search.snippets.keys()].map(threadId),
+              terms: search.terms,
+            },
+          }
+        : {}),
       lists,
       reminders,
       pinnedThreadIds: pinned.map(threadId),
@@ -175,6 +206,9 @@ export function useListModel({ view, browseFolder, subfolderId }: ListParams): L
     });
   }, [
     view,
+    plan.searchActive,
+    refine,
+    search,
     mainData,
     extraLists,
     loaded,
@@ -191,18 +225,35 @@ export function useListModel({ view, browseFolder, subfolderId }: ListParams): L
 
   const threads = useMemo(() => {
     const map = new Map(known);
-    for (const thread of loaded) if (!map.has(thread.id)) map.set(thread.id, thread);
+    for (const thread of [...loaded, ...search.hits]) {
+      if (!map.has(thread.id)) map.set(thread.id, thread);
+    }
+    // A match the index found shows where it was found.
+    for (const [id, { snippet, source }] of search.snippets) {
+      const thread = map.get(id);
+      if (thread) {
+        map.set(id, {
+          ...thread,
+          searchSnippet: snippet,
+          ...(source ? { searchSnippetSource: source } : {}),
+        });
+      }
+    }
     return map;
-  }, [known, loaded]);
+  }, [known, loaded, search.hits, search.snippets]);
 
   return {
     ids: built.ids,
+    searching: plan.searchActive,
+    terms: search.terms,
+    serviceError: search.serviceError,
     bundle: built.bundle,
     groups: built.groups,
-    pending: built.pending || main.isPending,
+    pending: built.pending || main.isPending || search.pending,
     reminderScope: built.reminderScope,
     threads,
-    hasNextPage: main.hasNextPage,
+    // Results are what is loaded; scrolling them loads no further pages.
+    hasNextPage: !plan.searchActive && main.hasNextPage,
     fetchingNextPage: main.isFetchingNextPage,
     fetchNextPage: () => void main.fetchNextPage(),
     error: main.error,

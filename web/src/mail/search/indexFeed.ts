@@ -9,7 +9,9 @@ import { threadsOfPages } from "../queries/threadPageCache";
 import type { Message, Thread } from "../types";
 
 /** The folders a search spans. */
-const SEARCHED_FOLDERS = new Set(["inbox", "archive", "sent"]);
+/** The lists a search reads beside the view's own. */
+export const SEARCHED_LISTS = ["inbox", "archive", "sent"] as const;
+const SEARCHED_FOLDERS: ReadonlySet<string> = new Set(SEARCHED_LISTS);
 
 type Listener = () => void;
 

@@ -7,6 +7,7 @@ import { call } from "../../engine";
 import { initEngineForTests } from "../../engine/testing";
 import { advance, cleanup, render } from "../../ui/renderForTest";
 import { demoMailProvider } from "../currentProvider";
+import { ThreadList } from "../list/ThreadList";
 import { accountScope, mailKeys } from "../queries/keys";
 import type { Thread } from "../types";
 import { SearchIndexFeed } from "./indexFeed";
@@ -89,14 +90,17 @@ describe("the search bar", () => {
     const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
     return render(
       <QueryClientProvider client={client}>
-        <SearchPane
-          label={null}
-          onClearLabel={() => {}}
-          onShowInbox={() => {}}
-          selectedThreadId={null}
-          onSelect={() => {}}
-        >
-          <p>lijst</p>
+        <SearchPane label={null} onClearLabel={() => {}} onShowInbox={() => {}}>
+          <ThreadList
+            view="inbox"
+            folder="inbox"
+            browseFolder="inbox"
+            subfolderId={null}
+            selectedThreadId={null}
+            onSelect={() => {}}
+            label={null}
+            onClearLabel={() => {}}
+          />
         </SearchPane>
       </QueryClientProvider>,
     );

@@ -8,10 +8,9 @@ import { call } from "../../engine";
 import { threadsOfPages } from "../queries/threadPageCache";
 import type { Message, Thread } from "../types";
 
-/** The folders a search spans. */
-/** The lists a search reads beside the view's own. */
+/** The lists a search loads beside the view's own; any other list of the scope that is in the
+ * cache (spam, trash, drafts once opened) is indexed too, so searching inside it finds. */
 export const SEARCHED_LISTS = ["inbox", "archive", "sent"] as const;
-const SEARCHED_FOLDERS: ReadonlySet<string> = new Set(SEARCHED_LISTS);
 
 type Listener = () => void;
 
@@ -80,9 +79,9 @@ export class SearchIndexFeed {
   }
 
   private take(hash: string, key: readonly unknown[], data: unknown): void {
-    const [kind, first, scope] = key;
+    const [kind, , scope] = key;
     if (data === undefined) return;
-    if (kind === "threads" && scope === this.scope && SEARCHED_FOLDERS.has(String(first))) {
+    if (kind === "threads" && scope === this.scope) {
       this.setList(hash, threadsOfPages(data) ?? []);
     } else if (kind === "mail") {
       this.addMessages([data as Message]);

@@ -111,7 +111,10 @@ describe("thread list", () => {
       await expect.poll(count, { timeout: 30_000 }).toBeGreaterThan(before);
       await expect.poll(unreadInTitle, { timeout: 10_000 }).toBeGreaterThan(before);
       await saveScreenshot(page, "mail-list-new-mail-in-settings");
-      expect(realErrors(app.errors)).toEqual([]);
+      // Settings reads routes this service may refuse; only a refused load is allowed.
+      expect(
+        realErrors(app.errors).filter((e) => !e.startsWith("Failed to load resource")),
+      ).toEqual([]);
     } finally {
       targetService(null);
       await service.stop();

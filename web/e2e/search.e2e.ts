@@ -48,15 +48,27 @@ describe("search", () => {
     expect(requestsTo(app, "/mail/threads/search")).toHaveLength(0);
 
     await box.fill(word);
-    await results(page).getByText(`${word} offerte`, { exact: true }).waitFor({ timeout: 15_000 });
-    await results(page).getByText(`${word} planning`, { exact: true }).waitFor();
+    await results(page)
+      .locator(".list-row__subject")
+      .getByText(`${word} offerte`, { exact: true })
+      .waitFor({ timeout: 15_000 });
+    await results(page)
+      .locator(".list-row__subject")
+      .getByText(`${word} planning`, { exact: true })
+      .waitFor();
 
     await box.fill(`${word} -offerte`);
     await page.waitForTimeout(1_500);
-    await results(page).getByText(`${word} planning`, { exact: true }).waitFor();
-    await expect(results(page).getByText(`${word} offerte`, { exact: true }).count()).resolves.toBe(
-      0,
-    );
+    await results(page)
+      .locator(".list-row__subject")
+      .getByText(`${word} planning`, { exact: true })
+      .waitFor();
+    await expect(
+      results(page)
+        .locator(".list-row__subject")
+        .getByText(`${word} offerte`, { exact: true })
+        .count(),
+    ).resolves.toBe(0);
     await saveScreenshot(page, "search-negated");
     expect(app.errors).toEqual([]);
   }, 90_000);

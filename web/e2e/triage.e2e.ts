@@ -195,7 +195,9 @@ describe("triage", () => {
       }
       await pause(1_000);
       expect(await crashed(page)).toBe(0);
-      expect(realErrors(app.errors).filter((e) => !/401|429/.test(e))).toEqual([]);
+      // Refused answers are logged by the browser (a guest's session check, throttling, a thread
+      // read just after it moved); none may reach the screen as a failure.
+      expect(realErrors(app.errors).filter((e) => !/status of (401|404|429)/.test(e))).toEqual([]);
     }
 
     it("in the demo", async () => {

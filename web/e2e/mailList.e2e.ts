@@ -1,12 +1,28 @@
 // The thread list in Chromium against the real local service: the demo mailbox for a guest, a
-// signed-in user's sample mailbox, new mail arriving over the change stream without a reload,
-// and a guest after that user who sees the demo, never the user's cached mail.
+// signed-in user's sample mailbox, new mail arriving over the change stream without a reload
+// (also while Settings is open: the sidebar count and the window title follow), and a guest
+// after that user who sees the demo, never the user's cached mail.
+
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
-import { openApp, saveScreenshot } from "./harness";
-import { api, connectedAccount, importDone, sendMail } from "./serviceAccounts";
+import { resultsDir } from "./globalSetup";
+import { openApp, realErrors, saveScreenshot } from "./harness";
+import { defaultServiceBinary, startLocalService } from "./localService";
+import {
+  api,
+  connectedAccount,
+  connectMailbox,
+  importDone,
+  newUser,
+  sendMail,
+  targetService,
+} from "./serviceAccounts";
+
+const webDir = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 
 const list = (page: Page) => page.getByRole("region", { name: "Gesprekken" });
 const rows = (page: Page) => list(page).getByRole("listitem");
@@ -66,4 +82,42 @@ describe("thread list", () => {
     await expect(list(page).getByText(subject).count()).resolves.toBe(0);
     expect(await list(page).textContent()).not.toContain("ontvanger@example.nl");
   }, 90_000);
+
+  it("follows new mail with Settings open: the inbox count and the window title", async () => {
+    // A service of its own whose new-mail timer delivers to every mailbox every 3 s.
+    const service = await startLocalService({
+      binary: defaultServiceBinary(webDir),
+      webRoot: join(webDir, "dist"),
+      logFile: join(resultsDir, "localservice-new-mail.log"),
+      extraArgs: ["--password-hash", "fast", "--sync-seconds", "1", "--new-mail-seconds", "3"],
+    });
+    targetService(service.url);
+    try {
+      const user = await newUser("nieuwemail");
+      await connectMailbox(user.token, "gmail", 1);
+      await importDone(user.token);
+      const app = await openApp("/", {
+        baseURL: service.url,
+        localStorage: { tarvel_session_token: user.token, tarvel_welcomed: "1" },
+      });
+      const { page } = app;
+      await rows(page).first().waitFor({ timeout: 30_000 });
+      await page.getByRole("navigation").getByRole("button", { name: "Instellingen" }).click();
+      await list(page).waitFor({ state: "detached" });
+      const inbox = page.getByRole("navigation").getByRole("button", { name: /^Inbox( \d+)?$/ });
+      const count = async () => Number(/\d+$/.exec((await inbox.textContent()) ?? "")?.[0] ?? 0);
+      const unreadInTitle = async () => Number(/^\((\d+)\)/.exec(await page.title())?.[1] ?? 0);
+      const before = await count();
+      await expect.poll(count, { timeout: 30_000 }).toBeGreaterThan(before);
+      await expect.poll(unreadInTitle, { timeout: 10_000 }).toBeGreaterThan(before);
+      await saveScreenshot(page, "mail-list-new-mail-in-settings");
+      // Settings reads routes this service may refuse; only a refused load is allowed.
+      expect(
+        realErrors(app.errors).filter((e) => !e.startsWith("Failed to load resource")),
+      ).toEqual([]);
+    } finally {
+      targetService(null);
+      await service.stop();
+    }
+  }, 120_000);
 });

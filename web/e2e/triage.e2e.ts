@@ -1,6 +1,7 @@
 // Triage in Chromium against a local service of its own whose Outlook answers are throttled now
 // and then: three quick archives with E, two undos with Z, and after a reload the service's
-// folders hold what the screen showed.
+// folders hold what the screen showed. Then keys as fast as a user presses them, on the demo and
+// on a signed-in mailbox: # and ! on a thread opened from the address, E and Z in bursts.
 
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -9,7 +10,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { resultsDir } from "./globalSetup";
-import { openApp, saveScreenshot } from "./harness";
+import { openApp, realErrors, saveScreenshot } from "./harness";
 import { defaultServiceBinary, type LocalService, startLocalService } from "./localService";
 import { api, connectMailbox, importDone, newUser, targetService } from "./serviceAccounts";
 
@@ -160,4 +161,61 @@ describe("triage", () => {
     );
     console.info(`archive answers: ${archives.join(", ")}`);
   }, 180_000);
+
+  describe("keys in quick succession", () => {
+    const crashed = (page: Page) => page.getByText("Tarvel liep tegen een fout aan").count();
+    const pause = (ms: number) => new Promise((done) => setTimeout(done, ms));
+
+    /** # and ! on threads opened from the address, then ten rounds of E ×6 and Z ×6, 50 ms apart. */
+    async function hammer(
+      app: Awaited<ReturnType<typeof openApp>>,
+      address: (id: string) => string,
+    ) {
+      const { page } = app;
+      const firstRow = list(page).locator("li[data-thread-id]").first();
+      await firstRow.waitFor({ timeout: 30_000 });
+      for (const key of ["#", "!"]) {
+        const id = (await rowIds(page))[1] ?? "";
+        await page.goto(address(id));
+        await page.waitForSelector('html[data-engine="ready"]');
+        await firstRow.waitFor({ timeout: 30_000 });
+        await page.keyboard.press(key);
+        await expect.poll(async () => (await rowIds(page)).includes(id)).toBe(false);
+        expect(await crashed(page)).toBe(0);
+      }
+      await firstRow.getByRole("button").click();
+      for (let round = 0; round < 10; round++) {
+        for (const key of ["e", "z"]) {
+          for (let i = 0; i < 6; i++) {
+            await page.keyboard.press(key);
+            await pause(50);
+          }
+        }
+        expect(await crashed(page), `round ${round}`).toBe(0);
+      }
+      await pause(1_000);
+      expect(await crashed(page)).toBe(0);
+      // Refused answers are logged by the browser (a guest's session check, throttling, a thread
+      // read just after it moved); none may reach the screen as a failure.
+      expect(realErrors(app.errors).filter((e) => !/status of (401|404|429)/.test(e))).toEqual([]);
+    }
+
+    it("in the demo", async () => {
+      const app = await openApp("/?demo=1&view=inbox&thread=thr-010");
+      await hammer(app, (id) => `/?demo=1&view=inbox&thread=${id}`);
+      await saveScreenshot(app.page, "triage-keys-demo");
+    }, 120_000);
+
+    it("against the local service", async () => {
+      const user = await newUser("sneltoets");
+      await connectMailbox(user.token, "gmail", 1);
+      await importDone(user.token);
+      const app = await openApp("/", {
+        baseURL: service.url,
+        localStorage: { tarvel_session_token: user.token, tarvel_welcomed: "1" },
+      });
+      await hammer(app, (id) => `/?view=inbox&thread=${encodeURIComponent(id)}`);
+      await saveScreenshot(app.page, "triage-keys-service");
+    }, 180_000);
+  });
 });

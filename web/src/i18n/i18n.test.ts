@@ -50,6 +50,7 @@ const KNOWN_PLACEHOLDERS = new Set([
   "id",
   "total",
   "domains",
+  "provider",
 ]);
 
 function placeholders(text: string): string[] {

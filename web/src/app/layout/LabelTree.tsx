@@ -4,9 +4,10 @@
 
 import { type DragEvent, useEffect, useRef, useState } from "react";
 
-import type { LabelNode } from "../../engine";
+import { type LabelNode, providerLabels } from "../../engine";
 import { useT } from "../../i18n";
 import {
+  currentProviderKind,
   dropOnLabel,
   labelsStore,
   THREAD_DRAG_TYPE,
@@ -14,6 +15,7 @@ import {
   useCreateLabel,
   useLabels,
 } from "../../mail";
+import { activeAccountOf, useAccounts } from "../../settings";
 import { toasts } from "../../toast/ToastStore";
 import { useUiStore } from "../navigation/UiStore";
 
@@ -32,6 +34,7 @@ function NewLabelInput({
 }) {
   const t = useT();
   const create = useCreateLabel();
+  const providerType = useAccounts((s) => activeAccountOf(s)?.providerType);
   const done = useRef(false);
   const commit = (text: string) => {
     if (done.current) return;
@@ -41,10 +44,22 @@ function NewLabelInput({
     if (name === "") return;
     const path = parent ? `${parent}/${name}` : name;
     labelsStore().getState().addLabel(path);
+    // The demo's labels live on this machine only: there is no mailbox to make them in.
+    if (currentProviderKind() === "demo") return;
     create.mutate(path, {
+      onSuccess: ({ errors }) => {
+        if (errors.length === 0) return;
+        const key =
+          errors.length === 1 ? "sidebar.labelCreatedPartlyOne" : "sidebar.labelCreatedPartly";
+        toasts.push({ message: t(key, { name: path, count: errors.length }), durationMs: 4_000 });
+      },
       onError: (error) =>
         toasts.push({
-          message: t("sidebar.labelCreateFailed", { name: path, message: error.message }),
+          message: t("sidebar.labelCreateFailed", {
+            name: path,
+            provider: providerLabels[providerType === "outlook" ? "outlook" : "gmail"],
+            message: error.message.trim() || t("sidebar.labelCreateUnknownError"),
+          }),
           durationMs: 4_500,
         }),
     });

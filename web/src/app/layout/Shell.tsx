@@ -13,7 +13,6 @@ import { call } from "../../engine";
 import { useT } from "../../i18n";
 import {
   type ComposeButton,
-  ListToolbar,
   SearchPane,
   ThreadActionBar,
   ThreadList,
@@ -55,10 +54,7 @@ function MailLayout({ view }: { view: View }) {
       <SearchPane
         label={label}
         onClearLabel={clearLabel}
-        toolbar={<ListToolbar view={view} label={label} onClearLabel={clearLabel} />}
         onShowInbox={() => useUiStore.getState().setActiveView("inbox")}
-        selectedThreadId={thread}
-        onSelect={selectThread}
       >
         <ThreadList
           view={view}
@@ -68,6 +64,8 @@ function MailLayout({ view }: { view: View }) {
           selectedThreadId={thread}
           onSelect={selectThread}
           onOpenDraft={openDraft}
+          label={label}
+          onClearLabel={clearLabel}
         />
       </SearchPane>
       <div className="shell__reading">

@@ -136,10 +136,10 @@ export function Sidebar() {
   const saved = useInbox((s) => s.savedSearches);
   const counts = useSidebarCounts();
   const ctx = useTriage({ view: active, folder: "inbox", selectedThreadId, onSelect });
-  const [closed, setClosed] = useState<Partial<Record<Section, boolean>>>({ labels: true });
+  const closed = useUiStore((s) => s.collapsedSections) as Partial<Record<Section, boolean>>;
   // undefined: no new-label field; null: at the top level; a path: under that label.
   const [adding, setAdding] = useState<string | null | undefined>(undefined);
-  const toggle = (section: Section) => setClosed((c) => ({ ...c, [section]: !c[section] }));
+  const toggle = (section: Section) => useUiStore.getState().toggleSection(section);
   const go = (view: View) => useUiStore.getState().setActiveView(view);
 
   const views: Entry[] = [
@@ -320,7 +320,7 @@ export function Sidebar() {
             title={t("sidebar.newLabel")}
             aria-label={t("sidebar.newLabel")}
             onClick={() => {
-              setClosed((c) => ({ ...c, labels: false }));
+              if (closed.labels) toggle("labels");
               setAdding(null);
             }}
           >

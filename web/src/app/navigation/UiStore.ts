@@ -37,6 +37,8 @@ interface UiFields {
   outlookBrowseListFolder: string;
   /** Queued offline thread actions; the offline notice shows their count. */
   pendingActions: PendingAction[];
+  /** Sidebar sections the user folded away (the labels start folded). */
+  collapsedSections: Record<string, boolean>;
 }
 
 interface UiOperations {
@@ -55,6 +57,7 @@ interface UiOperations {
   resetUi: () => void;
   pushPending: (action: PendingAction) => void;
   clearPending: (id: string) => void;
+  toggleSection: (key: string) => void;
 }
 
 export type UiState = UiFields & UiOperations;
@@ -67,6 +70,7 @@ export const initialUiFields: UiFields = {
   outlookInboxSubfolderId: null,
   outlookBrowseListFolder: "inbox_nested",
   pendingActions: [],
+  collapsedSections: { labels: true },
 };
 
 const outlookBrowseReset = {
@@ -128,6 +132,10 @@ export const useUiStore = create<UiState>()((set) => ({
   pushPending: (action) => set((s) => ({ pendingActions: [...s.pendingActions, action] })),
   clearPending: (id) =>
     set((s) => ({ pendingActions: s.pendingActions.filter((a) => a.id !== id) })),
+  toggleSection: (key) =>
+    set((s) => ({
+      collapsedSections: { ...s.collapsedSections, [key]: !s.collapsedSections[key] },
+    })),
 }));
 
 /** Store operations for code outside React. */

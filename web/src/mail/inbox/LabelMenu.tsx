@@ -11,6 +11,7 @@ const NO_LABELS =
 
 export function LabelMenu({ ctx, threadIds }: { ctx: TriageContext; threadIds: string[] }) {
   const labels = useLabels((s) => s.labels);
+  const colorOf = useLabels((s) => s.getColor);
   const [chosen, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
   const empty = threadIds.length === 0;
@@ -67,6 +68,11 @@ export function LabelMenu({ ctx, threadIds }: { ctx: TriageContext; threadIds: s
                 void labelFromMenu(ctx, threadIds, path);
               }}
             >
+              <span
+                className="label-menu__dot"
+                style={{ background: colorOf(path) }}
+                aria-hidden="true"
+              />
               {path}
             </li>
           ))}

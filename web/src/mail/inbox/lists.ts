@@ -1,15 +1,13 @@
 // The cached thread lists as triage changes them ahead of the service: a thread taken out of
 // every list of the account, read marks, and the threads a list shows right now.
 
-import type { InfiniteData, Query, QueryClient } from "@tanstack/react-query";
+import type { Query, QueryClient } from "@tanstack/react-query";
 
 import { accountScope, listScope, mailKeys } from "../queries/keys";
-import type { ThreadPage } from "../queries/threadPages";
+import { cachedListThreads, editThreadPages, threadsOfPages } from "../queries/threadPageCache";
 import type { Thread } from "../types";
 import { markLeaving } from "./leaving";
 import { holdThread } from "./removalHold";
-
-type Pages = InfiniteData<ThreadPage>;
 
 /** Lists of the account: its own scope, and lists that span every linked mailbox. */
 function ofAccount(scope: string) {
@@ -20,22 +18,7 @@ function ofAccount(scope: string) {
 }
 
 function mapLists(client: QueryClient, scope: string, change: (thread: Thread) => Thread | null) {
-  client.setQueriesData<Pages>(
-    { queryKey: mailKeys.threadsAll(), predicate: ofAccount(scope) },
-    (data) => {
-      if (!data) return data;
-      let changed = false;
-      const pages = data.pages.map((page) => {
-        const threads = page.threads.flatMap((thread) => {
-          const next = change(thread);
-          if (next !== thread) changed = true;
-          return next === null ? [] : [next];
-        });
-        return changed ? { ...page, threads } : page;
-      });
-      return changed ? { ...data, pages } : data;
-    },
-  );
+  editThreadPages(client, { predicate: ofAccount(scope) }, change);
 }
 
 /** Takes the thread out of every cached list of the account and holds it there. */
@@ -60,18 +43,13 @@ export function markReadInLists(client: QueryClient, threadId: string, scope = a
 
 /** The threads of a folder's list as it is shown now (first page first). */
 export function listedThreads(client: QueryClient, folder: string, scope = listScope(false)) {
-  const data = client.getQueryData<Pages>(mailKeys.threads(folder, scope, null));
-  return data?.pages.flatMap((page) => page.threads) ?? [];
+  return threadsOfPages(client.getQueryData(mailKeys.threads(folder, scope, null))) ?? [];
 }
 
 /** A thread from any cached list of the account. */
 export function cachedThread(client: QueryClient, threadId: string): Thread | undefined {
-  for (const [, data] of client.getQueriesData<Pages>({ queryKey: mailKeys.threadsAll() })) {
-    for (const page of data?.pages ?? []) {
-      const found = page.threads.find((thread) => thread.id === threadId);
-      if (found) return found;
-    }
-  }
+  const listed = cachedListThreads(client).find((thread) => thread.id === threadId);
+  if (listed) return listed;
   return client
     .getQueriesData<Thread>({ queryKey: mailKeys.threadAll() })
     .map(([, thread]) => thread)

@@ -6,6 +6,7 @@ import { useLayoutEffect, useMemo, useRef } from "react";
 
 import type { TriageContext } from "./context";
 import { listedThreads } from "./lists";
+import { shownIds } from "./shown";
 
 export interface TriageProps {
   view: string;
@@ -30,7 +31,9 @@ export function useTriage(props: TriageProps): TriageContext {
       get folder() {
         return latest.current.folder;
       },
-      visibleIds: () => listedThreads(client, latest.current.folder).map((t) => t.id),
+      visibleIds: () => [
+        ...(shownIds() ?? listedThreads(client, latest.current.folder).map((t) => t.id)),
+      ],
       // The selection as last chosen here, before React has drawn it.
       selectedThreadId: () => latest.current.selectedThreadId,
       selectThread: (id) => {

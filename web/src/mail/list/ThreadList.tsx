@@ -6,15 +6,19 @@ import "../threadList.css";
 import "./list.css";
 
 import { useQueryClient } from "@tanstack/react-query";
-import { type CSSProperties, useCallback, useMemo, useState } from "react";
+import { type CSSProperties, useCallback, useLayoutEffect, useMemo, useState } from "react";
 
+import { call } from "../../engine";
 import { useT } from "../../i18n";
 import { useSettings } from "../../settings";
 import { BulkBar } from "../inbox/BulkBar";
 import { inbox, useInbox } from "../inbox/inboxStore";
+import { publishShownIds } from "../inbox/shown";
 import { useMailboxContext } from "../mailbox";
-import { prefetchThread, useMailChanges } from "../queries/hooks";
+import { prefetchThread } from "../queries/hooks";
 import { accountScope } from "../queries/keys";
+import { SearchEmpty, SearchHead } from "../search/SearchParts";
+import { useSearchStore } from "../search/searchStore";
 import type { Thread } from "../types";
 import { EmptyState } from "./EmptyState";
 import { type Entry, HEADER_HEIGHT, listEntries, nearEnd, ROW_HEIGHT } from "./entries";
@@ -35,6 +39,9 @@ export interface ThreadListProps {
   onSelect: (id: string | null) => void;
   /** A row of the Drafts view opened (click, Enter, Space): the app opens its draft. */
   onOpenDraft?: (id: string) => void;
+  /** The label filter, when one is on, and how to clear it. */
+  label: string | null;
+  onClearLabel: () => void;
 }
 
 function GroupHeader({
@@ -61,7 +68,6 @@ export function ThreadList(props: ThreadListProps) {
   const t = useT();
   const client = useQueryClient();
   const scope = accountScope(useMailboxContext());
-  useMailChanges();
   const model = useListModel(props);
   const [bundleOpen, setBundleOpen] = useState(false);
   const entries = useMemo(
@@ -72,9 +78,17 @@ export function ThreadList(props: ThreadListProps) {
     () => entries.flatMap((e) => (e.kind === "row" ? [e.id] : [])),
     [entries],
   );
+  useLayoutEffect(() => publishShownIds(shownIds), [shownIds]);
+  useLayoutEffect(() => () => publishShownIds(null), []);
   const positionOf = useMemo(() => new Map(shownIds.map((id, i) => [id, i + 1])), [shownIds]);
   const drawable = useMemo(() => [...model.bundle, ...model.ids], [model.bundle, model.ids]);
-  const rowOf = useRows(view, drawable, model.threads);
+  // Marks follow the text as typed, not the debounced one.
+  const typed = useSearchStore((s) => s.query);
+  const search = useMemo(
+    () => (model.searching ? { terms: call("search.terms", { query: typed }) } : null),
+    [model.searching, typed],
+  );
+  const rowOf = useRows(view, drawable, model.threads, search);
   const ctx = useListContext(props, shownIds, [...model.ids, ...model.bundle]);
   useListKeys(ctx);
   const removing = useInbox((s) => s.removingThreadIds);
@@ -175,6 +189,8 @@ export function ThreadList(props: ThreadListProps) {
         </button>
       </div>
     );
+  } else if (model.searching) {
+    body = <SearchEmpty pending={model.pending} />;
   } else {
     body = <EmptyState view={view} pending={model.pending} reminderScope={model.reminderScope} />;
   }
@@ -186,7 +202,13 @@ export function ThreadList(props: ThreadListProps) {
       aria-busy={model.pending || fetchingNextPage || undefined}
     >
       <BulkBar ctx={ctx} />
-      <Toolbar view={view} reminderScope={model.reminderScope} />
+      <Toolbar
+        view={view}
+        reminderScope={model.reminderScope}
+        label={props.label}
+        onClearLabel={props.onClearLabel}
+      />
+      {model.searching && <SearchHead serviceError={model.serviceError} />}
       {body}
     </section>
   );

@@ -2,23 +2,21 @@
 // targets loaded one by one), the reminders, pins and toggles go in; the rows in order, the
 // newsletter bundle and the groups come out. Threads stay here; the engine answers ids.
 
-import {
-  type InfiniteData,
-  keepPreviousData,
-  useInfiniteQuery,
-  useQueries,
-} from "@tanstack/react-query";
+import { keepPreviousData, useInfiniteQuery, useQueries } from "@tanstack/react-query";
 import { useMemo } from "react";
 
-import { call, type ListGroup, type ListThread } from "../../engine";
+import { call, type ListGroup, type ListPlan, type ListThread } from "../../engine";
 import { useSettings } from "../../settings";
+import { currentMailProvider } from "../currentProvider";
 import { useInbox } from "../inbox/inboxStore";
 import { useLeaving } from "../inbox/leaving";
-import { useMailboxContext } from "../mailbox";
+import { type MailboxContext, useMailboxContext } from "../mailbox";
 import { threadListQuery } from "../queries/hooks";
 import { accountScope, mailKeys } from "../queries/keys";
 import { loadThread } from "../queries/threadMails";
-import type { ThreadPage } from "../queries/threadPages";
+import { threadsOfPages } from "../queries/threadPageCache";
+import { useSearchStore } from "../search/searchStore";
+import { DEBOUNCE_MS, useDebounced, useSearchOutcome } from "../search/useSearch";
 import { useReminders } from "../stores/reminders";
 import { type Thread, threadId } from "../types";
 
@@ -27,6 +25,11 @@ const EXTRAS: readonly Extra[] = ["archive", "sent", "trash", "spam", "drafts"];
 
 export interface ListModel {
   ids: string[];
+  /** A search or label filter is on: the rows are its results. */
+  searching: boolean;
+  /** The free-text terms of the search, for the row marks. */
+  terms: string[];
+  serviceError: Error | null;
   bundle: string[];
   groups: ListGroup[];
   pending: boolean;
@@ -43,19 +46,29 @@ export interface ListParams {
   view: string;
   browseFolder: string;
   subfolderId: string | null;
+  /** The label filter, when one is on. */
+  label: string | null;
 }
 
 /** The moment the list is built for; read when an input changes, not at every drawing. */
 const clock = { now: () => Date.now() };
 
-const dataOf = <T>(results: { data?: T }[]) => results.map((r) => r.data);
 const targetsOf = (results: { data?: Thread; isPending: boolean }[]) => ({
   loaded: results.flatMap((r) => (r.data ? [r.data] : [])),
   pending: results.map((r) => r.isPending),
 });
 
-const threadsOf = (data: InfiniteData<ThreadPage> | undefined): Thread[] | undefined =>
-  data?.pages.flatMap((page) => page.threads);
+/** An extra list the view reads, or nothing while the view does not read it. */
+function useExtraList(folder: Extra, plan: ListPlan, context: MailboxContext) {
+  const enabled = plan.extras.includes(folder);
+  // A search keeps the active mailbox's threads only, so it reads the lists of that mailbox
+  // (the ones its index is fed from); the reminder views read every linked mailbox.
+  const query = useInfiniteQuery({
+    ...threadListQuery({ folder, allLinked: plan.mainSpansLinked }, context),
+    enabled,
+  });
+  return enabled ? query.data : undefined;
+}
 
 /** Only the fields the list rules read: the whole summaries cost three times as much. */
 export function listThread(thread: Thread): ListThread {
@@ -70,18 +83,25 @@ export function listThread(thread: Thread): ListThread {
   };
 }
 
-export function useListModel({ view, browseFolder, subfolderId }: ListParams): ListModel {
+export function useListModel({ view, browseFolder, subfolderId, label }: ListParams): ListModel {
   const context = useMailboxContext();
+  const typed = useSearchStore((s) => s.query);
+  const refine = useSearchStore((s) => s.refine);
+  const settled = useDebounced(typed.trim(), DEBOUNCE_MS);
+  const providerSearches = typeof currentMailProvider().searchThreads === "function";
   const plan = useMemo(
     () =>
       call("list.sources", {
         view,
         browseFolder,
         ...(subfolderId ? { subfolderId } : {}),
-        providerSearches: false,
+        ...(label ? { activeLabel: label } : {}),
+        searchText: settled,
+        providerSearches,
       }),
-    [view, browseFolder, subfolderId],
+    [view, browseFolder, subfolderId, label, settled, providerSearches],
   );
+  const search = useSearchOutcome(plan.searchActive ? plan.query : "", settled, refine);
   const main = useInfiniteQuery({
     ...threadListQuery(
       {
@@ -93,20 +113,13 @@ export function useListModel({ view, browseFolder, subfolderId }: ListParams): L
     ),
     placeholderData: keepPreviousData,
   });
-  const extras = useQueries({
-    queries: EXTRAS.map((folder) => ({
-      ...threadListQuery({ folder, allLinked: true }, context),
-      queryFn: async () => {
-        const first = await threadListQuery({ folder, allLinked: true }, context).queryFn({
-          pageParam: null,
-        });
-        const data: InfiniteData<ThreadPage> = { pages: [first], pageParams: [null] };
-        return data;
-      },
-      enabled: plan.extras.includes(folder),
-    })),
-    combine: dataOf,
-  });
+  // The extra lists are the same cached lists their folders show, so they share the folder's
+  // infinite query (a plain query on the same key would write pages of another shape).
+  const archive = useExtraList("archive", plan, context);
+  const sent = useExtraList("sent", plan, context);
+  const trash = useExtraList("trash", plan, context);
+  const spam = useExtraList("spam", plan, context);
+  const drafts = useExtraList("drafts", plan, context);
 
   const reminders = useReminders((s) => s.reminders);
   const pinned = useInbox((s) => s.pinnedThreadIds);
@@ -121,15 +134,12 @@ export function useListModel({ view, browseFolder, subfolderId }: ListParams): L
   // Reminder targets in no list are loaded one by one.
   const reminderView = view === "reminders" || view === "reminders-waiting";
   const extraLists = useMemo(
-    () =>
-      extras.map((data, i) =>
-        plan.extras.includes(EXTRAS[i] ?? "archive") ? threadsOf(data) : undefined,
-      ),
-    [extras, plan.extras],
+    () => [archive, sent, trash, spam, drafts].map(threadsOfPages),
+    [archive, sent, trash, spam, drafts],
   );
   const known = useMemo(() => {
     const map = new Map<string, Thread>();
-    for (const list of [threadsOf(mainData), ...extraLists]) {
+    for (const list of [threadsOfPages(mainData), ...extraLists]) {
       for (const thread of list ?? []) if (!map.has(thread.id)) map.set(thread.id, thread);
     }
     return map;
@@ -162,14 +172,26 @@ export function useListModel({ view, browseFolder, subfolderId }: ListParams): L
   const built = useMemo(() => {
     const asList = (threads: Thread[] | undefined) =>
       (threads ?? []).filter((t) => !leaving.has(t.id)).map(listThread);
-    const mainThreads = threadsOf(mainData);
+    const mainThreads = threadsOfPages(mainData);
     const lists = {
       main: mainThreads ? asList(mainThreads) : null,
       ...Object.fromEntries(EXTRAS.map((folder, i) => [folder, asList(extraLists[i])])),
       loaded: asList(loaded),
+      hits: asList(search.hits),
     };
     return call("list.build", {
       view,
+      searchActive: plan.searchActive,
+      ...(plan.searchActive
+        ? {
+            refine,
+            search: {
+              matchedIds: search.matchedIds.map(threadId),
+              snippetIds: [...search.snippets.keys()].map(threadId),
+              terms: search.terms,
+            },
+          }
+        : {}),
       lists,
       reminders,
       pinnedThreadIds: pinned.map(threadId),
@@ -184,6 +206,9 @@ export function useListModel({ view, browseFolder, subfolderId }: ListParams): L
     });
   }, [
     view,
+    plan.searchActive,
+    refine,
+    search,
     mainData,
     extraLists,
     loaded,
@@ -200,18 +225,35 @@ export function useListModel({ view, browseFolder, subfolderId }: ListParams): L
 
   const threads = useMemo(() => {
     const map = new Map(known);
-    for (const thread of loaded) if (!map.has(thread.id)) map.set(thread.id, thread);
+    for (const thread of [...loaded, ...search.hits]) {
+      if (!map.has(thread.id)) map.set(thread.id, thread);
+    }
+    // A match the index found shows where it was found.
+    for (const [id, { snippet, source }] of search.snippets) {
+      const thread = map.get(id);
+      if (thread) {
+        map.set(id, {
+          ...thread,
+          searchSnippet: snippet,
+          ...(source ? { searchSnippetSource: source } : {}),
+        });
+      }
+    }
     return map;
-  }, [known, loaded]);
+  }, [known, loaded, search.hits, search.snippets]);
 
   return {
     ids: built.ids,
+    searching: plan.searchActive,
+    terms: search.terms,
+    serviceError: search.serviceError,
     bundle: built.bundle,
     groups: built.groups,
-    pending: built.pending || main.isPending,
+    pending: built.pending || main.isPending || search.pending,
     reminderScope: built.reminderScope,
     threads,
-    hasNextPage: main.hasNextPage,
+    // Results are what is loaded; scrolling them loads no further pages.
+    hasNextPage: !plan.searchActive && main.hasNextPage,
     fetchingNextPage: main.isFetchingNextPage,
     fetchNextPage: () => void main.fetchNextPage(),
     error: main.error,

@@ -28,6 +28,8 @@ interface RowInputs {
   pgpEncryption: boolean;
   waitingWarnDays: number;
   waitingUrgentDays: number;
+  /** While searching: the terms to mark, as typed. */
+  search: { terms: readonly string[] } | null;
 }
 
 /** The rows of `ids`, each chunk asked for on first use. */
@@ -53,6 +55,7 @@ function rowSource(inputs: RowInputs): RowSource {
       pgpEncryption: inputs.pgpEncryption,
       waitingWarnDays: inputs.waitingWarnDays,
       waitingUrgentDays: inputs.waitingUrgentDays,
+      ...(inputs.search ? { searching: true, highlightTerms: [...inputs.search.terms] } : {}),
     });
     for (const row of rows) done.set(row.id, row);
   };
@@ -70,6 +73,7 @@ export function useRows(
   view: string,
   ids: readonly string[],
   threads: ReadonlyMap<string, Thread>,
+  search: { terms: readonly string[] } | null = null,
 ): RowSource {
   const context = useMailboxContext();
   const reminders = useReminders((s) => s.reminders);
@@ -94,6 +98,7 @@ export function useRows(
         pgpEncryption,
         waitingWarnDays,
         waitingUrgentDays,
+        search,
       }),
     [
       view,
@@ -107,6 +112,7 @@ export function useRows(
       pgpEncryption,
       waitingWarnDays,
       waitingUrgentDays,
+      search,
     ],
   );
 }

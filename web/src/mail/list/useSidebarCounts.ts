@@ -2,21 +2,22 @@
 // newsletters, the read toggle applied), VIP, drafts and spam, the reminder badges and the label
 // tree with a count per path. The same inbox count titles the window.
 
-import { type InfiniteData, useInfiniteQuery } from "@tanstack/react-query";
+import { useInfiniteQuery, useQueries } from "@tanstack/react-query";
 import { useMemo } from "react";
 
 import { call, type SidebarCounts } from "../../engine";
 import { useInbox } from "../inbox/inboxStore";
 import { useMailboxContext } from "../mailbox";
 import { threadListQuery } from "../queries/hooks";
-import type { ThreadPage } from "../queries/threadPages";
+import { accountScope, mailKeys } from "../queries/keys";
+import { loadThread } from "../queries/threadMails";
+import { threadsOfPages } from "../queries/threadPageCache";
 import { useLabels } from "../stores/labels";
 import { useReminders } from "../stores/reminders";
-import { threadId } from "../types";
+import { type Thread, threadId } from "../types";
 import { listThread } from "./useListModel";
 
-const listOf = (data: InfiniteData<ThreadPage> | undefined) =>
-  data?.pages.flatMap((page) => page.threads.map(listThread));
+const listOf = (data: unknown) => threadsOfPages(data)?.map(listThread);
 
 /** The moment the counts are made for; read when an input changes. */
 const clock = { now: () => Date.now() };
@@ -34,9 +35,10 @@ export function useSidebarCounts(): SidebarCounts {
   const inboxData = inbox.data;
   const draftsData = drafts.data;
   const spamData = spam.data;
-  return useMemo(() => {
+  const args = useMemo(() => {
     const main = listOf(inboxData) ?? null;
-    return call("list.counts", {
+    const listed = [...(main ?? []), ...(listOf(draftsData) ?? []), ...(listOf(spamData) ?? [])];
+    return {
       view: "inbox",
       lists: { main },
       reminders,
@@ -49,8 +51,8 @@ export function useSidebarCounts(): SidebarCounts {
       labels,
       drafts: listOf(draftsData) ?? [],
       spam: listOf(spamData) ?? [],
-      knownThreads: [...(main ?? []), ...(listOf(draftsData) ?? []), ...(listOf(spamData) ?? [])],
-    });
+      knownThreads: listed,
+    };
   }, [
     inboxData,
     draftsData,
@@ -62,4 +64,34 @@ export function useSidebarCounts(): SidebarCounts {
     bundleNewsletters,
     context,
   ]);
+  // The counts over the lists name the reminder targets in none of them; those are loaded one by
+  // one and counted in a second pass, so the badges hold every target.
+  const listedCounts = useMemo(() => call("list.counts", args), [args]);
+  const scope = accountScope(context);
+  const targets = useQueries({
+    queries: listedCounts.missingTargets.map((id) => ({
+      queryKey: mailKeys.thread(id, scope),
+      queryFn: () => loadThread(id),
+      staleTime: 60_000,
+      retry: 1,
+    })),
+    combine: loadedTargets,
+  });
+  return useMemo(
+    () =>
+      targets.length === 0
+        ? listedCounts
+        : call("list.counts", {
+            ...args,
+            knownThreads: [...args.knownThreads, ...targets.map(listThread)],
+          }),
+    [args, listedCounts, targets],
+  );
+}
+
+/** The loaded targets; a stable empty list while none is. */
+const NONE: Thread[] = [];
+function loadedTargets(results: { data?: Thread }[]): Thread[] {
+  const loaded = results.flatMap((r) => (r.data ? [r.data] : []));
+  return loaded.length === 0 ? NONE : loaded;
 }

@@ -3,7 +3,6 @@
 // refreshes them when the mailbox changes.
 
 import {
-  type InfiniteData,
   keepPreviousData,
   type QueryClient,
   useInfiniteQuery,
@@ -18,6 +17,7 @@ import { type MailboxContext, useMailboxContext } from "../mailbox";
 import type { Thread } from "../types";
 import { accountScope, listScope, mailKeys } from "./keys";
 import { loadThread, loadThreadMails } from "./threadMails";
+import { cachedListThreads } from "./threadPageCache";
 import { loadThreadPage, type ThreadPage } from "./threadPages";
 
 export const FRESH_MS = { threads: 5_000, thread: 10_000, mails: 60_000, tree: 30_000 } as const;
@@ -51,15 +51,7 @@ export function useThreadList(params: ThreadListParams) {
 
 /** A thread from any cached list, to stand in until its own query has loaded. */
 function threadFromLists(client: QueryClient, id: string): Thread | undefined {
-  for (const [, data] of client.getQueriesData<InfiniteData<ThreadPage>>({
-    queryKey: mailKeys.threadsAll(),
-  })) {
-    for (const page of data?.pages ?? []) {
-      const found = page.threads.find((thread) => thread.id === id);
-      if (found) return found;
-    }
-  }
-  return undefined;
+  return cachedListThreads(client).find((thread) => thread.id === id);
 }
 
 export function useThread(id: string | null) {

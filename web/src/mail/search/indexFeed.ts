@@ -2,14 +2,15 @@
 // what changed crosses the bridge (the cache keeps unchanged objects identical), and a thread
 // that no cached list holds any more leaves the index. One mailbox scope at a time.
 
-import type { InfiniteData, QueryCacheNotifyEvent, QueryClient } from "@tanstack/react-query";
+import type { QueryCacheNotifyEvent, QueryClient } from "@tanstack/react-query";
 
 import { call } from "../../engine";
-import type { ThreadPage } from "../queries/threadPages";
+import { threadsOfPages } from "../queries/threadPageCache";
 import type { Message, Thread } from "../types";
 
-/** The folders a search spans. */
-const SEARCHED_FOLDERS = new Set(["inbox", "archive", "sent"]);
+/** The lists a search loads beside the view's own; any other list of the scope that is in the
+ * cache (spam, trash, drafts once opened) is indexed too, so searching inside it finds. */
+export const SEARCHED_LISTS = ["inbox", "archive", "sent"] as const;
 
 type Listener = () => void;
 
@@ -78,14 +79,10 @@ export class SearchIndexFeed {
   }
 
   private take(hash: string, key: readonly unknown[], data: unknown): void {
-    const [kind, first, scope] = key;
+    const [kind, , scope] = key;
     if (data === undefined) return;
-    if (kind === "threads" && scope === this.scope && SEARCHED_FOLDERS.has(String(first))) {
-      const pages = (data as InfiniteData<ThreadPage>).pages ?? [];
-      this.setList(
-        hash,
-        pages.flatMap((page) => page.threads),
-      );
+    if (kind === "threads" && scope === this.scope) {
+      this.setList(hash, threadsOfPages(data) ?? []);
     } else if (kind === "mail") {
       this.addMessages([data as Message]);
     } else if (kind === "thread-mails" && scope === this.scope) {

@@ -7,6 +7,7 @@ import { call } from "../../engine";
 import { initEngineForTests } from "../../engine/testing";
 import { advance, cleanup, render } from "../../ui/renderForTest";
 import { demoMailProvider } from "../currentProvider";
+import { ThreadList } from "../list/ThreadList";
 import { accountScope, mailKeys } from "../queries/keys";
 import type { Thread } from "../types";
 import { SearchIndexFeed } from "./indexFeed";
@@ -53,7 +54,7 @@ describe("the search index feed", () => {
       inbox,
       page([thread("t1", "Offerte dak", "m1"), thread("t2", "Planning", "m2")]),
     );
-    // Another mailbox's list and a folder a search does not span stay out.
+    // Another mailbox's list stays out; every list of this one is in, trash included.
     client.setQueryData(
       mailKeys.threads("inbox", "scope-b", null),
       page([thread("t3", "Offerte", "m3")]),
@@ -62,6 +63,8 @@ describe("the search index feed", () => {
       mailKeys.threads("trash", "scope-a", null),
       page([thread("t4", "Offerte", "m4")]),
     );
+    expect(found("offerte").sort()).toEqual(["t1", "t4"]);
+    client.removeQueries({ queryKey: mailKeys.threads("trash", "scope-a", null) });
     expect(found("offerte")).toEqual(["t1"]);
 
     client.setQueryData(mailKeys.mail("m2"), {
@@ -89,14 +92,17 @@ describe("the search bar", () => {
     const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
     return render(
       <QueryClientProvider client={client}>
-        <SearchPane
-          label={null}
-          onClearLabel={() => {}}
-          onShowInbox={() => {}}
-          selectedThreadId={null}
-          onSelect={() => {}}
-        >
-          <p>lijst</p>
+        <SearchPane label={null} onClearLabel={() => {}} onShowInbox={() => {}}>
+          <ThreadList
+            view="inbox"
+            folder="inbox"
+            browseFolder="inbox"
+            subfolderId={null}
+            selectedThreadId={null}
+            onSelect={() => {}}
+            label={null}
+            onClearLabel={() => {}}
+          />
         </SearchPane>
       </QueryClientProvider>,
     );

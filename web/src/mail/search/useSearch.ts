@@ -1,25 +1,32 @@
-// The search list: the engine's index of the cached inbox, archive and sent lists (fed while a
-// search is on), the service's own hits (always shown), their latest messages loaded for the
-// matcher, and the refine flags over all of it.
+// What a search adds to the thread list: the engine's index of the cached lists (fed once a
+// search is on), the service's own hits, the latest messages loaded for the matcher. The list
+// builder merges them with the view's lists, filters, sorts and groups.
 
-import { type QueryClient, useQueries, useQuery, useQueryClient } from "@tanstack/react-query";
+import {
+  type QueryClient,
+  useInfiniteQuery,
+  useQueries,
+  useQuery,
+  useQueryClient,
+} from "@tanstack/react-query";
 import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
 
 import { call, type SearchRefine } from "../../engine";
 import { queryKey } from "../../service/queryKeys";
 import { currentMailProvider } from "../currentProvider";
+import { useLeaving } from "../inbox/leaving";
+import { isHeld } from "../inbox/removalHold";
 import { useMailboxContext } from "../mailbox";
-import { FRESH_MS, useThreadList } from "../queries/hooks";
+import { FRESH_MS, threadListQuery } from "../queries/hooks";
 import { accountScope, mailKeys } from "../queries/keys";
 import type { SearchSnippetSource, Thread } from "../types";
-import { SearchIndexFeed } from "./indexFeed";
+import { SEARCHED_LISTS, SearchIndexFeed } from "./indexFeed";
 
 export const DEBOUNCE_MS = 350;
 const LOCAL_LIMIT = 200;
 const SERVICE_LIMIT = 80;
 /** The latest messages loaded for the matcher: the newest threads only. */
 const LATEST_LOADED = 100;
-const RECENT_MS = 2_592_000_000;
 /** The moment a search is answered for; read when its inputs change, not at every drawing. */
 const clock = { now: () => Date.now() };
 
@@ -44,55 +51,67 @@ function feedFor(client: QueryClient, scope: string): SearchIndexFeed {
   return feeds.current;
 }
 
-/** The index feed of the current mailbox scope, started on first use and kept while it holds. */
-function useIndexFeed(): SearchIndexFeed {
+const NO_FEED = { subscribe: () => () => undefined, version: 0 };
+
+/**
+ * The index feed of the current mailbox scope, started by the first search and kept while the
+ * scope holds; null while no search has asked for it.
+ */
+function useIndexFeed(enabled: boolean): SearchIndexFeed | null {
   const client = useQueryClient();
   const scope = accountScope(useMailboxContext());
-  const current = useMemo(() => feedFor(client, scope), [client, scope]);
+  const current = useMemo(
+    () => (enabled || feeds.current?.scope === scope ? feedFor(client, scope) : null),
+    [client, scope, enabled],
+  );
+  const source = current ?? NO_FEED;
   useSyncExternalStore(
-    (listener) => current.subscribe(listener),
-    () => current.version,
+    (listener) => source.subscribe(listener),
+    () => source.version,
   );
   return current;
 }
 
-export interface SearchRow {
-  thread: Thread;
-  snippet?: string;
-  source?: SearchSnippetSource;
-}
-
-export interface SearchResults {
-  rows: SearchRow[];
+/** What the matcher says about the candidates of a search, for the list builder. */
+export interface SearchOutcome {
+  /** Threads the local index matched (query and refine flags). */
+  matchedIds: string[];
+  /** Of those, the ones where a free-text term showed, with where. */
+  snippets: ReadonlyMap<string, { snippet: string; source?: SearchSnippetSource }>;
   terms: string[];
+  /** The service's hits (2 or more characters), held threads left out. */
+  hits: Thread[];
   pending: boolean;
   serviceError: Error | null;
 }
 
-/** Whether a service hit passes the refine flags (the index applies them to its own). */
-function refined(thread: Thread, refine: SearchRefine, now: number): boolean {
-  if (refine.unread && thread.latestStatus !== "unread") return false;
-  if (refine.attachment && !thread.hasAttachments) return false;
-  if (refine.recent && Date.parse(thread.lastActiveAt) < now - RECENT_MS) return false;
-  const labels = thread.latestLabels ?? [];
-  return !(refine.personal && (labels.includes("newsletter") || labels.includes("automated")));
-}
+const NO_OUTCOME: SearchOutcome = {
+  matchedIds: [],
+  snippets: new Map(),
+  terms: [],
+  hits: [],
+  pending: false,
+  serviceError: null,
+};
 
 /**
  * `query`: the effective query (label filter in front of the debounced text); `text`: the
- * debounced text the service is asked for.
+ * debounced text the service is asked for. Nothing is asked while `query` is empty.
  */
-export function useSearchResults(query: string, text: string, refine: SearchRefine): SearchResults {
-  const index = useIndexFeed();
+export function useSearchOutcome(query: string, text: string, refine: SearchRefine): SearchOutcome {
+  const active = query.trim() !== "";
+  const index = useIndexFeed(active);
   const context = useMailboxContext();
   const scope = accountScope(context);
-  // The lists a search spans are loaded while it is on; their pages feed the index.
-  useThreadList({ folder: "inbox" });
-  useThreadList({ folder: "archive" });
-  useThreadList({ folder: "sent" });
+  // The lists the index covers are loaded while a search is on; their pages feed it.
+  const [inbox, archive, sent] = SEARCHED_LISTS;
+  useInfiniteQuery({ ...threadListQuery({ folder: inbox }, context), enabled: active });
+  useInfiniteQuery({ ...threadListQuery({ folder: archive }, context), enabled: active });
+  useInfiniteQuery({ ...threadListQuery({ folder: sent }, context), enabled: active });
 
   const provider = currentMailProvider();
-  const asksService = text.trim().length >= 2 && typeof provider.searchThreads === "function";
+  const asksService =
+    active && text.trim().length >= 2 && typeof provider.searchThreads === "function";
   const service = useQuery({
     queryKey: queryKey("mail-search", scope, text.trim()),
     queryFn: () => provider.searchThreads?.(text.trim(), { limit: SERVICE_LIMIT }) ?? [],
@@ -102,22 +121,25 @@ export function useSearchResults(query: string, text: string, refine: SearchRefi
 
   const answer = useMemo(
     () =>
-      query.trim() === ""
+      !active || index === null
         ? { total: 0, terms: [], hits: [] }
         : call("search.indexQuery", { query, now: clock.now(), refine, limit: LOCAL_LIMIT }),
     // The index's version stands for its content.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [query, refine, index.version],
+    [active, query, refine, index, index?.version],
   );
 
   // Latest messages of the newest indexed threads, so that bodies, recipients and labels count.
   const newest = useMemo(
-    () => [...index.threads.values()].sort((a, b) => (a.lastActiveAt < b.lastActiveAt ? 1 : -1)),
+    () =>
+      index === null
+        ? []
+        : [...index.threads.values()].sort((a, b) => (a.lastActiveAt < b.lastActiveAt ? 1 : -1)),
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [index.version],
+    [index, index?.version],
   );
   useQueries({
-    queries: newest.slice(0, LATEST_LOADED).flatMap((thread) => {
+    queries: (active ? newest.slice(0, LATEST_LOADED) : []).flatMap((thread) => {
       const id = thread.mailIds?.at(-1);
       return id
         ? [
@@ -131,36 +153,21 @@ export function useSearchResults(query: string, text: string, refine: SearchRefi
     }),
   });
 
-  const rows = useMemo(() => {
-    const out: SearchRow[] = [];
-    const seen = new Set<string>();
+  const leaving = useLeaving((s) => s.ids);
+  const serviceData = asksService ? service.data : undefined;
+  return useMemo(() => {
+    if (!active) return NO_OUTCOME;
+    const snippets = new Map<string, { snippet: string; source?: SearchSnippetSource }>();
     for (const hit of answer.hits) {
-      const thread = index.threads.get(hit.id);
-      if (!thread) continue;
-      // With free words, a thread stays only where a word shows.
-      if (answer.terms.length > 0 && !hit.snippet) continue;
-      seen.add(hit.id);
-      out.push({ thread, snippet: hit.snippet, source: hit.source });
+      if (hit.snippet) snippets.set(hit.id, { snippet: hit.snippet, source: hit.source });
     }
-    for (const thread of asksService ? (service.data ?? []) : []) {
-      if (seen.has(thread.id) || !refined(thread, refine, clock.now())) continue;
-      seen.add(thread.id);
-      out.push({ thread, snippet: thread.searchSnippet, source: thread.searchSnippetSource });
-    }
-    return out.sort((a, b) =>
-      a.thread.lastActiveAt < b.thread.lastActiveAt
-        ? 1
-        : a.thread.lastActiveAt > b.thread.lastActiveAt
-          ? -1
-          : 0,
-    );
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [answer, service.data, asksService, refine]);
-
-  return {
-    rows,
-    terms: answer.terms,
-    pending: query.trim() === "" || (asksService && service.isPending),
-    serviceError: service.error,
-  };
+    return {
+      matchedIds: answer.hits.map((hit) => hit.id as string),
+      snippets,
+      terms: answer.terms,
+      hits: (serviceData ?? []).filter((t) => !leaving.has(t.id) && !isHeld(t.id)),
+      pending: asksService && service.isPending,
+      serviceError: service.error,
+    };
+  }, [active, answer, serviceData, leaving, asksService, service.isPending, service.error]);
 }

@@ -77,6 +77,8 @@ Router::Match Router::match(std::string_view method, std::string_view path) cons
       out.params = std::move(params);
       return out;
     }
+    // The operators' routes tell a wrong method nothing: such a request is as unknown as any path.
+    if (route.pattern.rfind("/admin/", 0) == 0) continue;
     out.pathKnown = true;
     if (std::find(out.allowedMethods.begin(), out.allowedMethods.end(), route.method) ==
         out.allowedMethods.end()) {

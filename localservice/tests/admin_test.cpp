@@ -205,6 +205,14 @@ TEST(AdminRoutes, EveryCallerButAnOperatorIsRefusedAndNothingChanges) {
   }
   EXPECT_EQ(snapshot(svc), before);
 
+  // A wrong method on an operators' path says no more than an unknown path would.
+  for (const auto& token : {user, op}) {
+    auto r = svc.send("POST", "/api/admin/users", "{}", with(bearer(token)));
+    EXPECT_EQ(r.status, 404) << r.body;
+    EXPECT_EQ(r.parsed(), kNotFound);
+    EXPECT_EQ(r.headers.count("allow"), 0u);
+  }
+
   // The operator gets every one.
   for (const auto& route : routes) {
     SCOPED_TRACE(route.method + " " + route.path);

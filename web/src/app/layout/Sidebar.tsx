@@ -30,10 +30,16 @@ interface Entry {
   view: View;
   label: TextKey;
   tooltip?: TextKey;
+  /** A plain title where no dictionary key fits (a smart view's own name). */
+  title?: string;
+  icon?: { glyph: string; color: string };
   count?: number;
   countTitle?: string;
   highlight?: boolean;
 }
+
+// A smart view names its icon; these are the ones the splits use.
+const SPLIT_GLYPHS: Record<string, string> = { inbox: "✉", star: "★" };
 
 function NavButton({
   entry,
@@ -50,10 +56,15 @@ function NavButton({
       <button
         type="button"
         className="nav-list__item"
-        title={entry.tooltip && t(entry.tooltip)}
+        title={entry.title ?? (entry.tooltip && t(entry.tooltip))}
         aria-current={active ? "page" : undefined}
         onClick={onClick}
       >
+        {entry.icon && (
+          <span className="nav-list__icon" style={{ color: entry.icon.color }} aria-hidden="true">
+            {entry.icon.glyph}
+          </span>
+        )}
         <span className="nav-list__text">{t(entry.label)}</span>
         {entry.count !== undefined && entry.count > 0 && (
           <span
@@ -150,6 +161,7 @@ export function Sidebar() {
       count: counts.mine.threads,
       countTitle: counts.mine.title,
       highlight: counts.mine.returned > 0,
+      icon: { glyph: "🔔︎", color: "#ef4444" },
     },
     {
       view: "reminders-waiting",
@@ -158,8 +170,14 @@ export function Sidebar() {
       count: counts.waiting.threads,
       countTitle: counts.waiting.title,
       highlight: counts.waiting.returned > 0,
+      icon: { glyph: "◷", color: "#f97316" },
     },
-    { view: "agenda", label: "sidebar.calendar", tooltip: "sidebar.calendar" },
+    {
+      view: "agenda",
+      label: "sidebar.calendar",
+      tooltip: "sidebar.calendar",
+      icon: { glyph: "▦", color: "#06b6d4" },
+    },
   ];
   const system: Entry[] = [
     {
@@ -240,6 +258,8 @@ export function Sidebar() {
                 entry={{
                   view: "inbox",
                   label: split.id === "split-vip" ? "sidebar.vip" : "sidebar.inbox",
+                  title: split.name,
+                  icon: { glyph: SPLIT_GLYPHS[split.icon] ?? "•", color: split.color },
                   ...splitCount(split.id),
                 }}
                 active={active === "inbox" && activeLabel === null && activeSplit === split.id}

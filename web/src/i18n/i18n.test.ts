@@ -51,6 +51,15 @@ const KNOWN_PLACEHOLDERS = new Set([
   "total",
   "domains",
   "provider",
+  // the agenda's
+  "key",
+  "title",
+  "start",
+  "end",
+  "time",
+  "url",
+  "reason",
+  "n",
 ]);
 
 function placeholders(text: string): string[] {

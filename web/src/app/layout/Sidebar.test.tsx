@@ -30,9 +30,7 @@ const sidebar = () =>
   );
 
 function button(view: HTMLElement, text: string): HTMLButtonElement | undefined {
-  return [...view.querySelectorAll("button")].find(
-    (b) => b.querySelector(".nav-list__text")?.textContent === text || b.textContent === text,
-  );
+  return [...view.querySelectorAll("button")].find((b) => b.textContent === text);
 }
 
 describe("Sidebar", () => {

@@ -61,9 +61,13 @@ function NavButton({
         onClick={onClick}
       >
         {entry.icon && (
-          <span className="nav-list__icon" style={{ color: entry.icon.color }} aria-hidden="true">
-            {entry.icon.glyph}
-          </span>
+          // Drawn by CSS from the attribute: a decorative mark, not text to read.
+          <span
+            className="nav-list__icon"
+            style={{ color: entry.icon.color }}
+            data-glyph={entry.icon.glyph}
+            aria-hidden="true"
+          />
         )}
         <span className="nav-list__text">{t(entry.label)}</span>
         {entry.count !== undefined && entry.count > 0 && (

@@ -1,5 +1,7 @@
 #include "imap/imap_client.hpp"
 
+#include "tarvel/text/utf.hpp"
+
 #include <arpa/inet.h>
 #include <libetpan/libetpan.h>
 #include <openssl/evp.h>
@@ -440,21 +442,7 @@ std::string decodeFolderName(const std::string& name) {
       if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < units.size()) {
         cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++k] - 0xDC00);
       }
-      if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-      } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-      } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-      } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-      }
+      tarvel::text::appendUtf8(static_cast<char32_t>(cp), out);
     }
     i = end;
   }

@@ -59,29 +59,34 @@ export function InlineHeader(props: HeaderProps) {
   );
 }
 
+/** A mail's body inside a composer: its HTML in the mail frame, or its plain text. */
+function QuotedBody({ message, dark }: { message: Message; dark: boolean }) {
+  const blockTrackers = useSettings((s) => s.privacy.blockTrackingPixels);
+  return message.bodyHtml ? (
+    <MessageFrame
+      messageId={message.id}
+      bodyHtml={message.bodyHtml}
+      attachments={message.attachments}
+      blockTrackers={blockTrackers}
+      dark={dark}
+      viewport="forward"
+    />
+  ) : (
+    <pre className="inline-composer__forwarded-text">{message.bodyText}</pre>
+  );
+}
+
 /** The mail being answered, shown above the composer on request ("Toon mail"). */
 export function OriginalMail(props: { message: Message; summary?: string; dark: boolean }) {
   const { message, summary, dark } = props;
   const t = useT();
-  const blockTrackers = useSettings((s) => s.privacy.blockTrackingPixels);
   return (
     <section className="inline-composer__peek" aria-label={t("compose.originalMail")}>
       {summary && <p className="inline-composer__peek-summary">{summary}</p>}
       <p className="inline-composer__forwarded-head">
         <strong>{contactText(message.from)}</strong> · {message.subject}
       </p>
-      {message.bodyHtml ? (
-        <MessageFrame
-          messageId={message.id}
-          bodyHtml={message.bodyHtml}
-          attachments={message.attachments}
-          blockTrackers={blockTrackers}
-          dark={dark}
-          viewport="forward"
-        />
-      ) : (
-        <pre className="inline-composer__forwarded-text">{message.bodyText}</pre>
-      )}
+      <QuotedBody message={message} dark={dark} />
     </section>
   );
 }
@@ -89,7 +94,6 @@ export function OriginalMail(props: { message: Message; summary?: string; dark: 
 /** The message a forward takes along: its attachments, sender, subject and body. */
 export function ForwardedMessage({ message, dark }: { message: Message; dark: boolean }) {
   const t = useT();
-  const blockTrackers = useSettings((s) => s.privacy.blockTrackingPixels);
   const files = message.attachments.filter((a) => !a.isInline);
   return (
     <section className="inline-composer__forwarded" aria-label={t("compose.forwardedWith")}>
@@ -113,18 +117,7 @@ export function ForwardedMessage({ message, dark }: { message: Message; dark: bo
         <strong>{t("compose.forwardedWith")}</strong> · {contactText(message.from)} ·{" "}
         {message.subject}
       </p>
-      {message.bodyHtml ? (
-        <MessageFrame
-          messageId={message.id}
-          bodyHtml={message.bodyHtml}
-          attachments={message.attachments}
-          blockTrackers={blockTrackers}
-          dark={dark}
-          viewport="forward"
-        />
-      ) : (
-        <pre className="inline-composer__forwarded-text">{message.bodyText}</pre>
-      )}
+      <QuotedBody message={message} dark={dark} />
     </section>
   );
 }
